@@ -1,0 +1,5 @@
+#pragma once
+namespace mivo {
+// The desktop's "timer finished" event sound, played asynchronously; failures are silent.
+void PlayEndSound();
+}  // namespace mivo

@@ -1,0 +1,65 @@
+#pragma once
+// Speech-voice objects (SpeechVoice, TestVoice) and voice selection.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "speech_engine.h"
+
+namespace mivo {
+
+struct RunState;
+
+// Disconnected after creation; any list, voice or speak operation connects it first.
+class SpeechVoiceObject {
+public:
+    explicit SpeechVoiceObject(SpeechEngine& engine) : engine_(engine) {}
+    bool Connected() const { return connection_ != nullptr; }
+    void Connect();
+    void Disconnect() { connection_.reset(); }
+    std::vector<VoiceToken> GetVoices();
+    void SetVoice(const VoiceToken& voice);
+    void Speak(const std::string& utf8);
+
+private:
+    SpeechEngine& engine_;
+    std::unique_ptr<SpeechConnection> connection_;
+};
+
+// Message boxes the speech code shows ("提示" boxes and the toolkit's plain message).
+class SpeechMessages {
+public:
+    virtual ~SpeechMessages() = default;
+    virtual void Hint(const std::string& text) = 0;        // caption "提示"
+    virtual void PlainMessage(const std::string& text) = 0;  // caption "Vokel"
+};
+
+// "您勾选了“启用语音点名”…" with the support address of the build between its two parts.
+std::string NoSpeechServiceText();
+inline constexpr const char* kVoiceTestText = "语音库";
+inline constexpr const char* kVoiceTestFailedText =
+    "该语音库不能正常工作！可能该语音库不存在或语音引擎有问题。";
+
+// Position of the first description equal to `name` without regard to case; -1 if none.
+int FindVoice(const std::vector<std::string>& descriptions, const std::string& name);
+std::vector<std::string> Descriptions(const std::vector<VoiceToken>& voices);
+
+// Binds SpeechVoice to RunState::VoiceName. No service: cantts=0 written to `ini`,
+// SpeechEnabled false and the message. An unknown voice: silent, SpeechReady stays false.
+void SelectVoice(RunState& state, SpeechVoiceObject& speechVoice,
+                 const std::filesystem::path& ini, SpeechMessages& messages);
+
+// The speak step of a call: speaks `text` when SpeechEnabled and SpeechReady.
+void SpeakCalledName(const RunState& state, SpeechVoiceObject& speechVoice,
+                     const std::string& text);
+
+// The other-settings dialog's voice operations.
+// Fills the list through TestVoice; an error ends the filling silently with what was added.
+std::vector<std::string> FillVoiceList(SpeechVoiceObject& testVoice);
+// Speaks "语音库" through TestVoice in the voice at `index` of SpeechVoice's list; on any
+// error the "提示" box with kVoiceTestFailedText.
+void TestVoiceAt(SpeechVoiceObject& speechVoice, SpeechVoiceObject& testVoice, int index,
+                 const std::string& pickedText, SpeechMessages& messages);
+
+}  // namespace mivo
