@@ -1,0 +1,662 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <QTime>
+#include <QTimer>
+#include <QWindow>
+
+#include "../platform/colors.h"
+#include "../platform/event_sound.h"
+#include "../platform/messages.h"
+#include "../platform/speech_dispatcher.h"
+#include "../platform/window_effects.h"
+#include "../settings/errors.h"
+#include "../settings/ini_file.h"
+#include "../settings/settings_path.h"
+#include "../settings/unscramble.h"
+#include "../settings/values.h"
+#include "about_texts.h"
+
+// The icon lives in this library's resources.
+static void InitResources() { Q_INIT_RESOURCE(mivo); }
+
+namespace mivo {
+
+void OpenNameListEditor(DialogHost& host);
+void OpenOtherSettings(DialogHost& host);
+
+namespace {
+
+constexpr Color kClLime = 0x00FF00;
+constexpr Color kClBlack = 0x000000;
+constexpr const char* kCaption = "Vokel- V1.9";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+MainWindowServices MainWindowServices::System() {
+    MainWindowServices s;
+    s.hotkeys = CreateHotkeyService();
+    s.speech = CreateSpeechDispatcherEngine();
+    s.endSound = [] { mivo::PlayEndSound(); };
+    return s;
+}
+
+TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
+    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), services_(std::move(services)) {
+    InitResources();
+    setObjectName(QStringLiteral("FrmMain_mivo"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/mivo.svg")));
+    // A restore for a call or a countdown must not take the keyboard from the program in use.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    hotkeys_ = std::move(services_.hotkeys);
+    speechEngine_ = std::move(services_.speech);
+    scheduler_ = services_.scheduler ? std::move(services_.scheduler)
+                                     : std::make_unique<QtScheduler>();
+    roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
+
+    CreateControls();
+    CreateMenus();
+
+    // The tray icon is there while the window is being created, with the program's icon.
+    TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+    TrayIcon1->setToolTip(QString::fromUtf8(kAppTitle));
+    TrayIcon1->setContextMenu(PopupMenu2);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) MenuItem1Click();
+            });
+    TrayIcon1->show();
+
+    // Logging off ends the program without the shutdown.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { sessionEnding_ = true; });
+
+    FormCreate();
+}
+
+TFrmMain_mivo::~TFrmMain_mivo() {
+    // Timers go before the scheduler they run on.
+    roll_.reset();
+}
+
+void TFrmMain_mivo::CreateControls() {
+    setAutoFillBackground(true);
+    Label_tm = new QLabel(QString::fromUtf8(kReadyText), this);
+    Label_tm->setObjectName(QStringLiteral("Label_tm"));
+    Label_tm->setTextFormat(Qt::PlainText);  // a name is drawn as the characters it has
+    Label_tm->setAlignment(Qt::AlignCenter);
+    Label_tm->setWordWrap(false);
+    Label_tm->setAutoFillBackground(true);
+    // The label fills the window and must not make it grow with a long name.
+    Label_tm->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    Label_tm->setMinimumSize(0, 0);
+    QFont font(QStringLiteral("Arial Narrow"));
+    font.setPixelSize(67);
+    font.setBold(true);
+    Label_tm->setFont(font);
+
+    Label_sdtime = new QLabel(QStringLiteral("0"), this);
+    Label_sdtime->setObjectName(QStringLiteral("Label_sdtime"));
+    Label_sdtime->setTextFormat(Qt::PlainText);
+    Label_sdtime->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label_sdtime->setAutoFillBackground(false);
+    Label_sdtime->setAttribute(Qt::WA_TranslucentBackground);
+    Label_sdtime->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    QFont small(QStringLiteral("黑体"));
+    small.setPixelSize(16);
+    Label_sdtime->setFont(small);
+    Label_sdtime->hide();
+
+    Label_tm->installEventFilter(this);
+    Label_sdtime->installEventFilter(this);
+    SetWindowColor(windowColor_);
+}
+
+void TFrmMain_mivo::CreateMenus() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto add = [this](QAction*& action, const char* name, const char* caption,
+                      void (TFrmMain_mivo::*handler)()) {
+        action = PopupMenu1->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromUtf8(name));
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    add(N11, "N11", "点名", &TFrmMain_mivo::N11Click);
+    add(N9, "N9", "倒计时", &TFrmMain_mivo::N9Click);
+    add(N3, "N3", "名单设置", &TFrmMain_mivo::N3Click);
+    add(N6, "N6", "其它设置", &TFrmMain_mivo::N6Click);
+    add(N1, "N1", "最小化", &TFrmMain_mivo::N1Click);
+    add(N5, "N5", "无边框", &TFrmMain_mivo::N5Click);
+    add(N7, "N7", "窗口透明", &TFrmMain_mivo::N7Click);
+    N5->setCheckable(true);
+    N7->setCheckable(true);
+    N2 = PopupMenu1->addSeparator();
+    N2->setObjectName(QStringLiteral("N2"));
+    add(N8, "N8", "关于", &TFrmMain_mivo::N8Click);
+    add(N4, "N4", "退出软件", &TFrmMain_mivo::N4Click);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    MenuItem1 = PopupMenu2->addAction(QStringLiteral("显示窗口"));
+    MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+    MenuItem2 = PopupMenu2->addAction(QStringLiteral("退出"));
+    MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
+    connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
+    connect(MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
+}
+
+// ---- start-up and shutdown ----
+
+void TFrmMain_mivo::FormCreate() {
+    // 1. No taskbar or pager entry.
+    SetSkipTaskbar(this);
+
+    // 2-10. One opening of set.ini for every read.
+    std::string classList;
+    WindowSettings w;
+    {
+        const IniFile ini(SettingsPath());
+        w = ReadStartupSettings(ini, state_, classList);
+    }
+    pendingOuter_ = QRect(w.left, w.top, w.width, w.height);
+
+    QFont font = Label_tm->font();
+    font.setFamily(Q(w.fontName));
+    font.setPointSize(w.fontSize > 0 ? w.fontSize : font.pointSize());
+    Label_tm->setFont(font);
+    // A colour text that is not a colour is reported; start-up goes on with the default.
+    fontColor_ = ToQColor(kClLime);
+    Guarded(nullptr, [&] { fontColor_ = ToQColor(TextToColor(state_.LabelFontColor)); });
+    backColor_ = kClBlack;
+    Guarded(nullptr, [&] { backColor_ = TextToColor(w.backColorText); });
+    ApplyLabelColors();
+
+    N5->setChecked(w.borderNone);
+    N7->setChecked(w.transparent);
+    roll_->Timer1.SetPeriod(state_.DisplayMs);
+
+    // 7. SpeechVoice, not yet connected.
+    speechVoice_ = std::make_unique<SpeechVoiceObject>(*speechEngine_);
+
+    // 8, 9, 11. The current class and its first pass.
+    roll_->LoadClassNames(classList);
+
+    // 12. The look, then the border.
+    SetSeeThrough(N7->isChecked());
+    SetBorderless(N5->isChecked());
+    SetOuterGeometry(pendingOuter_);
+
+    // 13. Hotkeys.
+    RegisterHotKeys();
+
+    // 14. Voice.
+    state_.SpeechReady = false;
+    if (state_.SpeechEnabled) Guarded(nullptr, [&] {
+            SelectVoice(state_, *speechVoice_, SettingsPath(), *this);
+        });
+
+    // 15. Timers of start-up.
+    roll_->StartUpTimers();
+}
+
+void TFrmMain_mivo::RegisterHotKeys() {
+    hotkeys_->SetHandler([this](uint16_t key, uint16_t mods) { HotKeyMessage(key, mods); });
+    struct Item {
+        HotKeyGroup& group;
+        const char* failure;
+    } items[] = {
+        {state_.CallHotKey, "随机点名全局热键被占用"},
+        {state_.ShowHideHotKey, "显示或隐藏窗体全局热键被占用"},
+        {state_.CountdownHotKey, "倒计时全局热键被占用"},
+    };
+    for (Item& item : items) {
+        item.group.Id = hotkeys_->AcquireId();
+        if (!hotkeys_->Register(item.group.Id, item.group.Key, item.group.Modifiers))
+            ShowPlainMessage(nullptr, QString::fromUtf8(item.failure));
+    }
+}
+
+void TFrmMain_mivo::ShowAtStart() { ShowKeepingState(false); }
+
+bool TFrmMain_mivo::FormClose() {
+    WindowSettings w;
+    const QRect outer = OuterGeometry();
+    w.left = outer.x();
+    w.top = outer.y();
+    w.width = outer.width();
+    w.height = outer.height();
+    const QFont font = Label_tm->font();
+    w.fontSize = font.pointSize();
+    w.fontName = font.family().toStdString();
+    w.fontColorText = state_.LabelFontColor;
+    w.backColorText = ColorToText(backColor_);
+    w.borderNone = N5->isChecked();
+    w.transparent = N7->isChecked();
+    const bool written = Guarded(this, [&] {
+        IniFile ini(SettingsPath());
+        WriteShutdownSettings(ini, w);
+    });
+    if (!written) return false;  // the program stays open with everything intact
+    state_.NameList.clear();
+    state_.CallOrder.clear();
+    for (const HotKeyGroup* g : {&state_.CallHotKey, &state_.ShowHideHotKey, &state_.CountdownHotKey})
+        hotkeys_->Unregister(g->Id, g->Key, g->Modifiers);
+    return true;
+}
+
+void TFrmMain_mivo::closeEvent(QCloseEvent* event) {
+    if (sessionEnding_) {
+        event->accept();
+        return;
+    }
+    if (closing_ || !FormClose()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    event->accept();
+    TrayIcon1->hide();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+// ---- the roll call's view ----
+
+void TFrmMain_mivo::SetNameText(const std::string& text) {
+    Label_tm->setText(Q(text));
+    ScheduleShape();
+}
+
+std::string TFrmMain_mivo::NameText() const { return Label_tm->text().toStdString(); }
+
+int TFrmMain_mivo::NameFontSize() const { return Label_tm->font().pointSize(); }
+
+void TFrmMain_mivo::SetCountdownFont(int points) {
+    QFont font = Label_tm->font();
+    // A size of 0 means the desktop's default height.
+    font.setPointSize(points > 0 ? points : QApplication::font().pointSize());
+    Label_sdtime->setFont(font);
+    QPalette p = Label_sdtime->palette();
+    p.setColor(QPalette::WindowText, fontColor_);
+    Label_sdtime->setPalette(p);
+    ScheduleShape();
+}
+
+void TFrmMain_mivo::SetCountdownText(const std::string& text) {
+    Label_sdtime->setText(Q(text));
+    ScheduleShape();
+}
+
+void TFrmMain_mivo::SetCountdownVisible(bool visible) {
+    Label_sdtime->setVisible(visible);
+    if (visible) Label_sdtime->raise();
+    ScheduleShape();
+}
+
+void TFrmMain_mivo::MinimizeApp() {
+    if (appMinimized_) return;
+    appMinimized_ = true;
+    if (!hiddenToTray_ && isVisible()) {
+        selfIconify_ = true;
+        showMinimized();
+    }
+}
+
+void TFrmMain_mivo::RestoreApp() {
+    if (!appMinimized_) return;
+    appMinimized_ = false;
+    if (!hiddenToTray_) ShowKeepingState(false);
+}
+
+void TFrmMain_mivo::Speak(const std::string& text) { SpeakCalledName(state_, *speechVoice_, text); }
+
+void TFrmMain_mivo::PlayEndSound() {
+    if (services_.endSound) services_.endSound();
+}
+
+LocalTime TFrmMain_mivo::Now() const {
+    const QTime t = QTime::currentTime();
+    return {t.hour(), t.minute(), t.second()};
+}
+
+// ---- visibility ----
+
+void TFrmMain_mivo::ShowKeepingState(bool activate) {
+    SetSkipTaskbar(this);
+    setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    if (appMinimized_) {
+        selfIconify_ = true;
+        showMinimized();
+        return;
+    }
+    showNormal();
+    raise();
+    if (activate) activateWindow();
+    if (!pendingOuter_.isNull()) FixOuterGeometry();
+}
+
+void TFrmMain_mivo::HideToTray() {
+    hiddenToTray_ = true;
+    hide();
+}
+
+void TFrmMain_mivo::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (isMinimized()) {
+        if (selfIconify_) {
+            selfIconify_ = false;
+            return;
+        }
+        // The title bar's minimize box: hide to the tray, the application not minimized.
+        QTimer::singleShot(0, this, [this] {
+            if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+                appMinimized_ = true;
+                return;
+            }
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            HideToTray();
+        });
+    } else if (appMinimized_ && isVisible()) {
+        // Brought back by the window manager itself.
+        appMinimized_ = false;
+    }
+}
+
+void TFrmMain_mivo::N1Click() {
+    // Without a tray the window could not be reached again: minimize the application instead.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        MinimizeApp();
+        return;
+    }
+    HideToTray();
+}
+
+void TFrmMain_mivo::MenuItem1Click() {
+    hiddenToTray_ = false;
+    appMinimized_ = false;
+    ShowKeepingState(true);
+    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                   Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void TFrmMain_mivo::MenuItem2Click() { close(); }
+void TFrmMain_mivo::N4Click() { close(); }
+
+// ---- place and size ----
+
+QRect TFrmMain_mivo::OuterGeometry() const {
+    if (!pendingOuter_.isNull()) return pendingOuter_;
+    return frameGeometry();
+}
+
+void TFrmMain_mivo::SetOuterGeometry(const QRect& outer) {
+    pendingOuter_ = outer;
+    outerFixes_ = 0;
+    FixOuterGeometry();
+}
+
+void TFrmMain_mivo::FixOuterGeometry() {
+    const QRect outer = pendingOuter_;
+    if (outer.isNull()) return;
+    QMargins m;
+    if (!N5->isChecked()) {
+        if (isVisible() && frameGeometry() != geometry())
+            m = QMargins(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+        else
+            m = lastMargins_;
+        lastMargins_ = m;
+    }
+    move(outer.topLeft());
+    resize(std::max(1, outer.width() - m.left() - m.right()),
+           std::max(1, outer.height() - m.top() - m.bottom()));
+    // The frame is known only once the window manager has framed the window; until the
+    // outer bounds match, later moves and resizes correct them.
+    const bool settled = isVisible() && frameGeometry() == outer &&
+                         (N5->isChecked() || frameGeometry() != geometry());
+    if (settled || ++outerFixes_ > 6) pendingOuter_ = QRect();
+}
+
+void TFrmMain_mivo::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Label_tm->setGeometry(rect());
+    Label_sdtime->setGeometry(rect());
+    if (!pendingOuter_.isNull() && isVisible()) QTimer::singleShot(0, this, [this] { FixOuterGeometry(); });
+    ScheduleShape();
+}
+
+void TFrmMain_mivo::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!pendingOuter_.isNull() && isVisible()) QTimer::singleShot(0, this, [this] { FixOuterGeometry(); });
+}
+
+// ---- looks ----
+
+void TFrmMain_mivo::N5Click() {
+    const QRect outer = OuterGeometry();
+    N5->setChecked(!N5->isChecked());
+    SetBorderless(N5->isChecked());
+    SetOuterGeometry(outer);
+    if (!hiddenToTray_) ShowKeepingState(false);
+}
+
+void TFrmMain_mivo::SetBorderless(bool none) {
+    if (!none && frameGeometry() != geometry())
+        lastMargins_ = QMargins(geometry().left() - frameGeometry().left(),
+                                geometry().top() - frameGeometry().top(),
+                                frameGeometry().right() - geometry().right(),
+                                frameGeometry().bottom() - geometry().bottom());
+    if (bool(windowFlags() & Qt::FramelessWindowHint) == none) return;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::FramelessWindowHint, none);  // hides the window
+    if (wasVisible) ShowKeepingState(false);
+}
+
+void TFrmMain_mivo::N7Click() {
+    N7->setChecked(!N7->isChecked());
+    SetSeeThrough(N7->isChecked());
+}
+
+bool TFrmMain_mivo::SeeThrough() const { return N7->isChecked(); }
+
+void TFrmMain_mivo::SetSeeThrough(bool on) {
+    // Text for the shape is drawn without antialiasing, so the shape and the pixels on
+    // screen agree and no halo of blended edge pixels is left around the letters.
+    for (QLabel* label : {Label_tm, Label_sdtime}) {
+        QFont f = label->font();
+        f.setStyleStrategy(on ? QFont::NoAntialias : QFont::PreferDefault);
+        label->setFont(f);
+    }
+    SetNameTransparent(on);
+    ScheduleShape();
+}
+
+void TFrmMain_mivo::SetNameTransparent(bool transparent) {
+    Label_tm->setAutoFillBackground(!transparent);
+    Label_tm->update();
+    ScheduleShape();
+}
+
+void TFrmMain_mivo::SetNameBackColor(Color color) {
+    backColor_ = color;
+    ApplyLabelColors();
+}
+
+void TFrmMain_mivo::SetWindowColor(Color color) {
+    windowColor_ = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ToQColor(color));
+    setPalette(p);
+    ScheduleShape();
+}
+
+void TFrmMain_mivo::ApplyLabelColors() {
+    QPalette p = Label_tm->palette();
+    p.setColor(QPalette::Window, ToQColor(backColor_));
+    p.setColor(QPalette::WindowText, fontColor_);
+    Label_tm->setPalette(p);
+    QPalette s = Label_sdtime->palette();
+    s.setColor(QPalette::WindowText, fontColor_);
+    Label_sdtime->setPalette(s);
+    ScheduleShape();
+}
+
+QFont TFrmMain_mivo::NameFont() const {
+    QFont f = Label_tm->font();
+    f.setStyleStrategy(QFont::PreferDefault);
+    return f;
+}
+
+void TFrmMain_mivo::SetNameFont(const QFont& font) {
+    QFont f = font;
+    f.setStyleStrategy(SeeThrough() ? QFont::NoAntialias : QFont::PreferDefault);
+    Label_tm->setFont(f);
+    ScheduleShape();
+}
+
+void TFrmMain_mivo::ApplyNameFontColor() {
+    fontColor_ = ToQColor(TextToColor(state_.LabelFontColor));
+    ApplyLabelColors();
+}
+
+void TFrmMain_mivo::ScheduleShape() {
+    if (shapePending_) return;
+    shapePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        shapePending_ = false;
+        UpdateShape();
+    });
+}
+
+void TFrmMain_mivo::UpdateShape() {
+    if (!SeeThrough()) {
+        if (!mask().isEmpty()) clearMask();
+        return;
+    }
+    // Everything in the window colour vanishes: the shape is every pixel of another colour.
+    const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor key = ToQColor(windowColor_);
+    const QImage bits = image.createMaskFromColor(key.rgb(), Qt::MaskOutColor);
+    QRegion shape(QBitmap::fromImage(bits));
+    // An empty region would mean no shape at all; a region off the window shows nothing.
+    if (shape.isEmpty()) shape = QRegion(-1, -1, 1, 1);
+    setMask(shape);
+}
+
+// ---- mouse and keys ----
+
+bool TFrmMain_mivo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Label_tm && watched != Label_sdtime) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton) break;
+        pressed_ = true;
+        dragged_ = false;
+        manualMove_ = false;
+        pressGlobal_ = e->globalPosition().toPoint();
+        pressWindowPos_ = pos();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!pressed_ || !(e->buttons() & Qt::LeftButton)) break;
+        const QPoint delta = e->globalPosition().toPoint() - pressGlobal_;
+        if (!dragged_ && delta.isNull()) return true;
+        if (!dragged_) {
+            dragged_ = true;
+            // The window manager moves the window as by its title bar.
+            manualMove_ = !(windowHandle() && windowHandle()->startSystemMove());
+        }
+        if (manualMove_) move(pressWindowPos_ + delta);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton || !pressed_) break;
+        pressed_ = false;
+        // A press and release without movement is a click; only the big label calls.
+        if (!dragged_ && watched == Label_tm) N11Click();
+        dragged_ = false;
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmMain_mivo::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        roll_->FormKeyPress(27);
+        return;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty()) roll_->FormKeyPress(text.at(0).unicode());
+    QWidget::keyPressEvent(event);
+}
+
+void TFrmMain_mivo::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->popup(event->globalPos()); }
+
+// ---- commands ----
+
+void TFrmMain_mivo::N11Click() { Guarded(this, [this] { roll_->N11Click(); }); }
+
+void TFrmMain_mivo::N9Click() { Guarded(this, [this] { roll_->N9Click(); }); }
+
+void TFrmMain_mivo::OpenDialog(const std::function<void()>& open) {
+    roll_->BeforeDialog();
+    Guarded(this, open);
+    roll_->AfterDialog();
+}
+
+void TFrmMain_mivo::N3Click() { OpenDialog([this] { OpenNameListEditor(*this); }); }
+void TFrmMain_mivo::N6Click() { OpenDialog([this] { OpenOtherSettings(*this); }); }
+
+void TFrmMain_mivo::N8Click() {
+    const std::string first = UnscrambleText(AboutTextOne(), 0);
+    const std::string second = UnscrambleText(AboutTextTwo(), 0);
+    ShowAbout(this, Q(first) + QStringLiteral("\n\n") + Q(second));
+}
+
+void TFrmMain_mivo::HotKeyMessage(uint16_t key, uint16_t modifiers) {
+    auto same = [&](const HotKeyGroup& g) { return g.Key == key && g.Modifiers == modifiers; };
+    if (same(state_.CallHotKey)) N11Click();
+    if (same(state_.ShowHideHotKey)) {
+        if (appMinimized_)
+            RestoreApp();
+        else
+            MinimizeApp();
+    }
+    if (same(state_.CountdownHotKey)) N9Click();
+}
+
+SpeechVoiceObject& TFrmMain_mivo::TestVoice() {
+    if (!testVoice_) testVoice_ = std::make_unique<SpeechVoiceObject>(*speechEngine_);
+    return *testVoice_;
+}
+
+void TFrmMain_mivo::Hint(const std::string& text) { ShowHint(isVisible() ? this : nullptr, Q(text)); }
+
+void TFrmMain_mivo::PlainMessage(const std::string& text) {
+    ShowPlainMessage(isVisible() ? this : nullptr, Q(text));
+}
+
+}  // namespace mivo

@@ -1,0 +1,162 @@
+#pragma once
+// The main window: the big label with its countdown label, the pop-up menu, the tray icon,
+// the six timers, start-up (FormCreate) and shutdown (FormClose).
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "../dialogs/dialog_host.h"
+#include "../platform/hotkeys.h"
+#include "../platform/qt_scheduler.h"
+#include "../rollcall/roll_call.h"
+#include "../settings/run_state.h"
+#include "../settings/startup_settings.h"
+#include "../speech/speech_voice.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace mivo {
+
+// The services the window uses; the program passes the real ones, tests their own.
+struct MainWindowServices {
+    std::unique_ptr<HotkeyService> hotkeys;
+    std::unique_ptr<SpeechEngine> speech;
+    std::function<void()> endSound;
+    std::unique_ptr<Scheduler> scheduler;  // null: timers on the Qt event loop
+    static MainWindowServices System();
+};
+
+class TFrmMain_mivo : public QWidget, public RollCallView, public DialogHost,
+                      private SpeechMessages {
+    Q_OBJECT
+public:
+    explicit TFrmMain_mivo(MainWindowServices services = MainWindowServices::System());
+    ~TFrmMain_mivo() override;
+
+    // Controls, named as in the window's design.
+    QLabel* Label_tm = nullptr;
+    QLabel* Label_sdtime = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction *N11 = nullptr, *N9 = nullptr, *N3 = nullptr, *N6 = nullptr, *N1 = nullptr,
+            *N5 = nullptr, *N7 = nullptr, *N2 = nullptr, *N8 = nullptr, *N4 = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QAction *MenuItem1 = nullptr, *MenuItem2 = nullptr;
+
+    // Shows the window the way start-up leaves it (the program's step after FormCreate).
+    void ShowAtStart();
+
+    // Handlers.
+    void N11Click();
+    void N9Click();
+    void N1Click();
+    void N3Click();
+    void N6Click();
+    void N5Click();
+    void N7Click();
+    void N8Click();
+    void N4Click();
+    void MenuItem1Click();
+    void MenuItem2Click();
+    void HotKeyMessage(uint16_t key, uint16_t modifiers);
+
+    // The two visibility conditions.
+    bool AppMinimized() const { return appMinimized_; }
+    bool HiddenToTray() const { return hiddenToTray_; }
+    // The window's outer place and size as the shutdown stores them.
+    QRect OuterGeometry() const;
+    void SetOuterGeometry(const QRect& outer);
+    Color WindowColor() const { return windowColor_; }
+
+    // RollCallView
+    void SetNameText(const std::string& text) override;
+    std::string NameText() const override;
+    int NameFontSize() const override;
+    void SetCountdownFont(int points) override;
+    void SetCountdownText(const std::string& text) override;
+    void SetCountdownVisible(bool visible) override;
+    void MinimizeApp() override;
+    void RestoreApp() override;
+    void Speak(const std::string& text) override;
+    void PlayEndSound() override;
+    LocalTime Now() const override;
+
+    // DialogHost
+    QWidget* HostWindow() override { return this; }
+    RunState& State() override { return state_; }
+    RollCall& Roll() override { return *roll_; }
+    QFont NameFont() const override;
+    void SetNameFont(const QFont& font) override;
+    void ApplyNameFontColor() override;
+    Color NameBackColor() const override { return backColor_; }
+    void SetNameBackColor(Color color) override;
+    void SetWindowColor(Color color) override;
+    void SetNameTransparent(bool transparent) override;
+    bool SeeThrough() const override;
+    HotkeyService& Hotkeys() override { return *hotkeys_; }
+    SpeechVoiceObject& SpeechVoice() override { return *speechVoice_; }
+    SpeechVoiceObject& TestVoice() override;
+    SpeechMessages& Messages() override { return *this; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void FormCreate();
+    bool FormClose();
+    void CreateControls();
+    void CreateMenus();
+    void SetSeeThrough(bool on);
+    void SetBorderless(bool none);
+    void ShowKeepingState(bool activate);
+    void HideToTray();
+    void ScheduleShape();
+    void UpdateShape();
+    void ApplyLabelColors();
+    void FixOuterGeometry();
+    void RegisterHotKeys();
+    void OpenDialog(const std::function<void()>& open);
+    // SpeechMessages
+    void Hint(const std::string& text) override;
+    void PlainMessage(const std::string& text) override;
+
+    RunState state_;
+    MainWindowServices services_;
+    std::unique_ptr<HotkeyService> hotkeys_;
+    std::unique_ptr<SpeechEngine> speechEngine_;
+    std::unique_ptr<SpeechVoiceObject> speechVoice_;
+    std::unique_ptr<SpeechVoiceObject> testVoice_;
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<RollCall> roll_;
+
+    Color backColor_ = 0;
+    Color windowColor_ = 0x000080;  // clMaroon
+    QColor fontColor_;
+    bool appMinimized_ = false;
+    bool hiddenToTray_ = false;
+    bool selfIconify_ = false;
+    bool sessionEnding_ = false;
+    bool closing_ = false;
+    bool shapePending_ = false;
+    QRect pendingOuter_;
+    int outerFixes_ = 0;
+    QMargins lastMargins_;
+    // Mouse on the labels: a press that moves drags, one that does not is a click.
+    bool pressed_ = false;
+    bool dragged_ = false;
+    QPoint pressGlobal_;
+    QPoint pressWindowPos_;
+    bool manualMove_ = false;
+};
+
+}  // namespace mivo

@@ -1,0 +1,13 @@
+#pragma once
+class QWidget;
+
+namespace mivo {
+// Keeps the window off the taskbar and the pager (_NET_WM_STATE_SKIP_TASKBAR and
+// _NET_WM_STATE_SKIP_PAGER). Before the window is mapped the states go into its property,
+// which Qt keeps when it adds its own; on a mapped window they are asked of the window
+// manager. Call it before every show, since a window manager drops the states when the
+// window is withdrawn. No effect outside X11.
+void SetSkipTaskbar(QWidget* window);
+// Whether the window manager lists both states on the window now (for tests).
+bool HasSkipTaskbar(QWidget* window);
+}  // namespace mivo

@@ -1,0 +1,391 @@
+// The main window on a real X server, with stand-ins for hotkeys and speech and the timers
+// in virtual time.
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "platform/colors.h"
+#include "platform/messages.h"
+#include "platform/window_effects.h"
+#include "support/fakes.h"
+#include "support/ini_fixture.h"
+
+namespace mivo {
+namespace {
+
+using test::ReadIni;
+using test::WriteIni;
+
+struct Message {
+    MessageKind kind;
+    QString caption, text;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageRecorder([this](MessageKind k, const QString& c, const QString& t) {
+            messages.push_back({k, c, t});
+        });
+    }
+    void TearDown() override {
+        if (window) {
+            // Close for real so nothing of one test reaches the next.
+            test::RemoveIni();
+            window->close();
+            window.reset();
+        }
+        SetMessageRecorder({});
+        test::RemoveIni();
+    }
+
+    void Start() {
+        MainWindowServices s;
+        auto hk = std::make_unique<test::FakeHotkeys>();
+        hotkeys = hk.get();
+        hotkeys->taken = takenHotkeys;
+        s.hotkeys = std::move(hk);
+        auto sp = std::make_unique<test::FakeSpeech>();
+        speech = sp.get();
+        speech->available = speechAvailable;
+        s.speech = std::move(sp);
+        s.endSound = [this] { ++endSounds; };
+        auto sch = std::make_unique<VirtualScheduler>();
+        clock = sch.get();
+        s.scheduler = std::move(sch);
+        window = std::make_unique<TFrmMain_mivo>(std::move(s));
+    }
+    void StartShown() {
+        Start();
+        window->ShowAtStart();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        Settle();
+    }
+    // Lets the window manager frame and place the window.
+    void Settle(int ms = 300) { QTest::qWait(ms); }
+    QString Name() const { return window->Label_tm->text(); }
+
+    std::vector<Message> messages;
+    std::set<std::pair<uint16_t, uint16_t>> takenHotkeys;
+    bool speechAvailable = true;
+    std::unique_ptr<TFrmMain_mivo> window;
+    test::FakeHotkeys* hotkeys = nullptr;
+    test::FakeSpeech* speech = nullptr;
+    VirtualScheduler* clock = nullptr;
+    int endSounds = 0;
+};
+
+const char* kThreeNames =
+    "[set]\n"
+    "datanameone=0\n"
+    "shunxu=1\n"
+    "[data]\n"
+    "0=|张三|李四|王五\n";
+
+TEST_F(MainWindowTest, StartsWithDefaultsWhenThereIsNoSetIni) {
+    test::RemoveIni();
+    StartShown();
+    EXPECT_EQ(window->OuterGeometry(), QRect(0, 0, 473, 149));
+    EXPECT_EQ(window->frameGeometry(), QRect(0, 0, 473, 149));
+    EXPECT_EQ(Name(), "ready");
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(window->N5->isChecked());
+    EXPECT_FALSE(window->N7->isChecked());
+    const QFont f = window->Label_tm->font();
+    EXPECT_EQ(f.family(), "宋体");
+    EXPECT_EQ(f.pointSize(), 60);
+    EXPECT_TRUE(f.bold());
+    EXPECT_EQ(window->Label_tm->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    EXPECT_EQ(window->Label_tm->palette().color(QPalette::Window), QColor(0, 0, 0));
+    EXPECT_TRUE(window->State().NameList.empty());
+    // F4, F3 and F6 without modifiers, in that order, under one identifier.
+    ASSERT_EQ(hotkeys->calls.size(), 3u);
+    EXPECT_EQ(hotkeys->calls[0], (test::FakeHotkeys::Call{"register", 7, 115, 0}));
+    EXPECT_EQ(hotkeys->calls[1], (test::FakeHotkeys::Call{"register", 7, 114, 0}));
+    EXPECT_EQ(hotkeys->calls[2], (test::FakeHotkeys::Call{"register", 7, 117, 0}));
+    EXPECT_TRUE(HasSkipTaskbar(window.get()));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindowTest, ShutdownWritesTheTenKeysInOrder) {
+    test::RemoveIni();
+    StartShown();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ReadIni(),
+              "[set]\n"
+              "formwidth=473\n"
+              "formheight=149\n"
+              "formleft=0\n"
+              "formtop=0\n"
+              "labelfontsize=60\n"
+              "labelfontname=宋体\n"
+              "labelfontcolor=clLime\n"
+              "backcolor=clBlack\n"
+              "BorderStyleNone=0\n"
+              "FormTransparent=0\n");
+    // The hotkeys are released after the settings are written.
+    ASSERT_EQ(hotkeys->calls.size(), 6u);
+    EXPECT_EQ(hotkeys->calls[3].what, "unregister");
+    EXPECT_TRUE(hotkeys->held.empty());
+    window.reset();
+}
+
+TEST_F(MainWindowTest, StoredPlaceLookAndColoursAreUsedAndWrittenBack) {
+    WriteIni(
+        "[SET]\n"
+        "formleft=-5\n"
+        "formtop=-300\n"
+        "formwidth=600\n"
+        "formheight=200\n"
+        "labelfontcolor=cllime\n"
+        "backcolor=clBtnFace\n"
+        "BorderStyleNone=1\n");
+    StartShown();
+    EXPECT_EQ(window->frameGeometry(), QRect(10, 10, 600, 200));
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->Label_tm->palette().color(QPalette::Window), ToQColor(TextToColor("clBtnFace")));
+    window->close();
+    const std::string ini = ReadIni();
+    EXPECT_NE(ini.find("labelfontcolor=cllime\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("backcolor=clBtnFace\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("formleft=10\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("BorderStyleNone=1\n"), std::string::npos) << ini;
+    window.reset();
+}
+
+TEST_F(MainWindowTest, BadColourTextIsReportedAndStartUpGoesOn) {
+    WriteIni(std::string("[set]\nlabelfontcolor=red\nsoftautomin=1\n") + (kThreeNames + 6));
+    StartShown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages[0].caption, "Vokel");
+    EXPECT_EQ(messages[0].text, "'red' is not a valid integer value");
+    // The reader's default colour, and the rest of start-up done.
+    EXPECT_EQ(window->Label_tm->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    EXPECT_EQ(window->State().NameList.size(), 3u);
+    EXPECT_EQ(hotkeys->held.size(), 3u);
+    EXPECT_TRUE(window->Roll().Timer2.Running());
+}
+
+TEST_F(MainWindowTest, ReadOnlySetIniKeepsTheProgramOpen) {
+    WriteIni(kThreeNames);
+    StartShown();
+    ::chmod(SettingsPath().c_str(), 0444);
+    const std::string before = ReadIni();
+    window->close();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.toStdString(), "Unable to write to " + SettingsPath().string());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(hotkeys->held.size(), 3u);
+    EXPECT_EQ(window->State().NameList.size(), 3u);
+    EXPECT_EQ(ReadIni(), before);
+    // Every further attempt repeats the report.
+    window->N4Click();
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, ClickCallsANameAndDragDoesNot) {
+    WriteIni(kThreeNames);
+    StartShown();
+    QTest::mouseClick(window->Label_tm, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(Name(), "张三");
+    // A press that moves drags the window and calls nobody.
+    QTest::mousePress(window->Label_tm, Qt::LeftButton, {}, QPoint(50, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 55), window->Label_tm->mapToGlobal(QPointF(60, 55)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->Label_tm, &move);
+    QTest::mouseRelease(window->Label_tm, Qt::LeftButton, {}, QPoint(60, 55));
+    EXPECT_EQ(Name(), "张三");
+    QTest::mouseClick(window->Label_tm, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(Name(), "李四");
+}
+
+TEST_F(MainWindowTest, NamesAreShownAsPlainText) {
+    WriteIni("[set]\ndatanameone=0\n[data]\n0=|<b>x</b>|<img src=a.png>\n");
+    StartShown();
+    window->N11Click();
+    EXPECT_EQ(window->Label_tm->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Name(), "<b>x</b>");
+}
+
+TEST_F(MainWindowTest, CountdownFromTheMenuAndACallCancellingIt) {
+    WriteIni(kThreeNames);
+    StartShown();
+    window->N9->trigger();
+    EXPECT_TRUE(window->Label_sdtime->isVisible());
+    EXPECT_EQ(window->Label_sdtime->text(), "60");
+    EXPECT_EQ(window->Label_sdtime->font().pointSize(), 40);
+    EXPECT_EQ(Name(), "");
+    clock->AdvanceBy(1000);
+    EXPECT_EQ(window->Label_sdtime->text(), "59");
+    window->N11->trigger();
+    EXPECT_FALSE(window->Label_sdtime->isVisible());
+    EXPECT_EQ(Name(), "张三");
+    EXPECT_EQ(window->State().CountdownLeft, 0);
+    clock->AdvanceBy(120000);
+    EXPECT_EQ(endSounds, 0);
+}
+
+TEST_F(MainWindowTest, CountdownEndsWithReadyAndTheSound) {
+    WriteIni(kThreeNames);
+    StartShown();
+    window->N9Click();
+    clock->AdvanceBy(60000);
+    EXPECT_FALSE(window->Label_sdtime->isVisible());
+    EXPECT_EQ(Name(), "ready");
+    EXPECT_EQ(endSounds, 1);
+}
+
+TEST_F(MainWindowTest, HideToTrayAndMinimizedAreIndependent) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "no tray host on this display";
+    WriteIni(kThreeNames);
+    StartShown();
+    window->N1->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->HiddenToTray());
+    EXPECT_FALSE(window->AppMinimized());
+    // The show/hide hotkey then minimizes the application; the window stays hidden.
+    hotkeys->Press(114, 0);
+    EXPECT_TRUE(window->AppMinimized());
+    EXPECT_FALSE(window->isVisible());
+    // A call restores the application but leaves the window in the tray.
+    window->N11Click();
+    EXPECT_FALSE(window->AppMinimized());
+    EXPECT_FALSE(window->isVisible());
+    // Only the tray brings it back.
+    window->MenuItem1->trigger();
+    Settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(HasSkipTaskbar(window.get()));
+}
+
+TEST_F(MainWindowTest, ShowHideHotkeyMinimizesAndRestoresInPlace) {
+    WriteIni(std::string("[set]\nformleft=100\nformtop=120\n") + (kThreeNames + 6));
+    StartShown();
+    const QRect outer = window->frameGeometry();
+    hotkeys->Press(114, 0);
+    Settle();
+    EXPECT_TRUE(window->AppMinimized());
+    EXPECT_TRUE(window->isMinimized());
+    hotkeys->Press(114, 0);
+    Settle();
+    EXPECT_FALSE(window->AppMinimized());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->frameGeometry(), outer);
+}
+
+TEST_F(MainWindowTest, BorderSwitchKeepsTheOuterPlaceAndSize) {
+    WriteIni(std::string("[set]\nformleft=200\nformtop=150\nformwidth=500\nformheight=180\n") +
+             (kThreeNames + 6));
+    StartShown();
+    const QRect outer(200, 150, 500, 180);
+    EXPECT_EQ(window->frameGeometry(), outer);
+    window->N5->trigger();
+    Settle();
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->frameGeometry(), outer);
+    EXPECT_TRUE(HasSkipTaskbar(window.get()));
+    window->N5->trigger();
+    Settle();
+    EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->frameGeometry(), outer);
+    EXPECT_TRUE(HasSkipTaskbar(window.get()));
+}
+
+TEST_F(MainWindowTest, SeeThroughLeavesOnlyTheText) {
+    WriteIni(kThreeNames);
+    StartShown();
+    window->N7->trigger();
+    QTest::qWait(50);
+    const QRegion shape = window->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    // Only the letters remain: far less than the window, and not its corners.
+    EXPECT_LT(shape.boundingRect().width() * shape.boundingRect().height(),
+              window->width() * window->height() / 2);
+    EXPECT_FALSE(shape.contains(QPoint(1, 1)));
+    const QRegion before = shape;
+    window->N11Click();
+    QTest::qWait(50);
+    EXPECT_NE(window->mask(), before);  // rebuilt for the new text
+    // A font colour equal to the window colour vanishes too.
+    window->State().LabelFontColor = "clMaroon";
+    window->ApplyNameFontColor();
+    QTest::qWait(50);
+    EXPECT_FALSE(window->mask().boundingRect().intersects(window->rect()));
+    window->N7->trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(window->mask().isEmpty());
+}
+
+TEST_F(MainWindowTest, EscStopsAutomaticCalling) {
+    WriteIni(std::string("[set]\nshunxuall=1\n") + (kThreeNames + 6));
+    StartShown();
+    window->N11Click();
+    EXPECT_TRUE(window->Roll().Timer5.Running());
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->Roll().Timer5.Running());
+}
+
+TEST_F(MainWindowTest, HotkeysThatShareACombinationRunBothActions) {
+    WriteIni(std::string("[set]\nHotKey_Key3=115\n") + (kThreeNames + 6));
+    StartShown();
+    hotkeys->Press(115, 0);
+    // The call ran first, then the countdown emptied the label and started.
+    EXPECT_EQ(Name(), "");
+    EXPECT_TRUE(window->Label_sdtime->isVisible());
+    EXPECT_EQ(window->State().CallPos, 1);
+}
+
+TEST_F(MainWindowTest, TakenHotkeyIsReportedAndTheOthersRegister) {
+    takenHotkeys = {{115, 0}};
+    WriteIni(kThreeNames);
+    StartShown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageKind::Plain);
+    EXPECT_EQ(messages[0].caption, "Vokel");
+    EXPECT_EQ(messages[0].text, "随机点名全局热键被占用");
+    EXPECT_EQ(hotkeys->held.size(), 2u);
+}
+
+TEST_F(MainWindowTest, NoSpeechServiceSwitchesSpeakingOff) {
+    speechAvailable = false;
+    WriteIni(std::string("[set]\ncantts=1\n") + (kThreeNames + 6));
+    Start();  // the message comes before the window is shown
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "提示");
+    EXPECT_TRUE(messages[0].text.startsWith("您勾选了“启用语音点名”"));
+    EXPECT_NE(ReadIni().find("cantts=0"), std::string::npos);
+    EXPECT_FALSE(window->State().SpeechEnabled);
+    window->N11Click();
+    EXPECT_TRUE(speech->spoken.empty());
+}
+
+TEST_F(MainWindowTest, CalledNamesAreSpokenInTheChosenVoice) {
+    WriteIni(std::string("[set]\ncantts=1\nttsname=chinese (MANDARIN)\n") + (kThreeNames + 6));
+    StartShown();
+    EXPECT_TRUE(window->State().SpeechReady);
+    window->N11Click();
+    ASSERT_EQ(speech->spoken.size(), 1u);
+    EXPECT_EQ(speech->spoken[0], std::make_pair(std::string("cmn"), std::string("张三")));
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsTheTwoTexts) {
+    StartShown();
+    window->N8->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "关于");
+    EXPECT_TRUE(messages[0].text.startsWith("mivo 点名器 V1.9\n\n"));
+}
+
+}  // namespace
+}  // namespace mivo
