@@ -1,0 +1,194 @@
+#include "rollcall/call_order.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "recording_view.h"
+#include "settings/run_state.h"
+
+namespace mivo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+SeedSource FixedSeeds(uint32_t counter, uint32_t pid) {
+    return {[counter](uint32_t& v) {
+                v = counter;
+                return true;
+            },
+            [] { return 0u; }, [pid] { return pid; }};
+}
+
+RunState ClassOf(size_t n) {
+    RunState state;
+    for (size_t i = 0; i < n; ++i) state.NameList.push_back("n" + std::to_string(i));
+    return state;
+}
+
+bool IsPermutation(const std::vector<int32_t>& order, size_t n) {
+    std::vector<int32_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int32_t> expected(n);
+    std::iota(expected.begin(), expected.end(), 0);
+    return sorted == expected;
+}
+
+TEST(CallRandomTest, FiveDrawsFromStateZero) {
+    CallRandom random(FixedSeeds(0, 0));
+    std::vector<uint32_t> draws;
+    for (int i = 0; i < 5; ++i) draws.push_back(random.RandomBelow(10));
+    EXPECT_THAT(draws, ElementsAre(0, 0, 8, 2, 2));
+}
+
+TEST(CallRandomTest, DrawBelowZeroIsZeroAndStillAdvances) {
+    CallRandom random(FixedSeeds(0, 0));
+    random.RandomState = 0xFFFFFFFFu;
+    EXPECT_EQ(random.RandomBelow(0), 0u);
+    EXPECT_EQ(random.RandomState, 0xFFFFFFFFu * 134775813u + 1u);
+}
+
+TEST(HalfToEvenTest, HalvesRoundToTheEvenNeighbour) {
+    const std::vector<std::pair<uint32_t, uint32_t>> cases = {
+        {0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 3}, {7, 4}, {9, 4}, {11, 6},
+        {0xFFFFFFFEu, 0x7FFFFFFFu}, {0xFFFFFFFFu, 0x80000000u}, {0xFFFFFFFDu, 0x7FFFFFFEu}};
+    for (const auto& [pid, half] : cases) EXPECT_EQ(HalfToEven(pid), half) << "pid " << pid;
+}
+
+struct SeedCase {
+    bool counterWorks;
+    uint32_t counter, tick, pid, state;
+};
+
+TEST(CallRandomTest, SeedIsCounterOrTickCountPlusHalfThePid) {
+    const std::vector<SeedCase> cases = {
+        {true, 100, 7, 5, 102},
+        {false, 100, 7, 5, 9},
+        {true, 0xFFFFFFFFu, 0, 4, 1},  // wraps modulo 2^32
+        {false, 0, 0xFFFFFFFEu, 7, 2},
+        {true, 0, 999, 0, 0},
+    };
+    for (const auto& c : cases) {
+        CallRandom random({[c](uint32_t& v) {
+                               v = c.counter;
+                               return c.counterWorks;
+                           },
+                           [c] { return c.tick; }, [c] { return c.pid; }});
+        random.RandomState = 12345;
+        random.SeedRandom();
+        EXPECT_EQ(random.RandomState, c.state) << c.counter << " " << c.tick << " " << c.pid;
+    }
+}
+
+TEST(SystemSeedSourceTest, ReadsTheMachineClocksAndPid) {
+    SeedSource s = SystemSeedSource();
+    uint32_t a = 0, b = 0;
+    ASSERT_TRUE(s.counter(a));
+    ASSERT_TRUE(s.counter(b));
+    EXPECT_NE(a, b);  // nanoseconds pass between two reads
+    EXPECT_GT(s.tickCount(), 0u);
+    EXPECT_EQ(s.processId(), static_cast<uint32_t>(getpid()));
+}
+
+TEST(BuildCallOrderTest, ClassOfFiveFromStateZero) {
+    RunState state = ClassOf(5);
+    CallRandom random(FixedSeeds(0, 0));
+    BuildCallOrder(state, random, false);
+    EXPECT_THAT(state.CallOrder, ElementsAre(0, 1, 4, 2, 3));
+}
+
+// The order drawn by deleting entries from a list, one at a time.
+std::vector<int32_t> OrderByDeletion(size_t n, uint32_t state) {
+    CallRandom random(FixedSeeds(0, 0));
+    random.RandomState = state;
+    std::vector<int32_t> scratch(n);
+    std::iota(scratch.begin(), scratch.end(), 0);
+    std::vector<int32_t> order;
+    for (size_t k = n; k > 0; --k) {
+        const uint32_t r = random.RandomBelow(static_cast<uint32_t>(k));
+        order.push_back(scratch[r]);
+        scratch.erase(scratch.begin() + r);
+    }
+    return order;
+}
+
+TEST(BuildCallOrderTest, SameOrderAsDrawingByDeletion) {
+    std::mt19937 pick(20240901);
+    for (int round = 0; round < 400; ++round) {
+        const uint32_t seed = static_cast<uint32_t>(pick());
+        const size_t n = round < 40 ? size_t(round) : pick() % (round % 10 == 0 ? 5000 : 300);
+        RunState state = ClassOf(n);
+        CallRandom random(FixedSeeds(seed, 0));
+        BuildCallOrder(state, random, false);
+        ASSERT_EQ(state.CallOrder, OrderByDeletion(n, seed)) << "n " << n << " seed " << seed;
+    }
+}
+
+TEST(BuildCallOrderTest, HundredThousandNames) {
+    RunState state = ClassOf(100000);
+    CallRandom random(FixedSeeds(77, 3));
+    BuildCallOrder(state, random, false);
+    EXPECT_TRUE(IsPermutation(state.CallOrder, 100000));
+    EXPECT_NE(state.CallOrder.front(), 0);  // actually shuffled
+}
+
+TEST(BuildCallOrderTest, StoredOrderLeavesTheGeneratorAlone) {
+    for (size_t n : {0u, 1u, 4u}) {
+        RunState state = ClassOf(n);
+        state.CallOrder = {9, 9};
+        state.CallPos = 3;
+        CallRandom random(FixedSeeds(0, 0));
+        random.RandomState = 4242;
+        BuildCallOrder(state, random, true);
+        std::vector<int32_t> expected(n);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(state.CallOrder, expected);
+        EXPECT_EQ(random.RandomState, 4242u);
+        EXPECT_EQ(state.CallPos, 3);
+    }
+}
+
+TEST(BuildCallOrderTest, ShuffleOfNoneOrOneStillSeeds) {
+    for (size_t n : {0u, 1u}) {
+        RunState state = ClassOf(n);
+        state.CallOrder = {5};
+        CallRandom random(FixedSeeds(1000, 0));
+        BuildCallOrder(state, random, false);
+        EXPECT_EQ(state.CallOrder, std::vector<int32_t>(n, 0));
+        EXPECT_EQ(random.RandomState, n == 0 ? 1000u : 1000u * 134775813u + 1u);
+    }
+}
+
+TEST(LoadClassNamesTest, ReplacesTheClassAndStartsAPass) {
+    RunState state;
+    state.NameList = {"old"};
+    state.CallOrder = {0};
+    state.CallPos = 3;
+    state.Sequential = true;
+    CallRandom random(test::ZeroSeeds());
+    LoadClassNames(state, random, "|Ann|Bo|Ann|Cy");
+    EXPECT_THAT(state.NameList, ElementsAre("Ann", "Bo", "Ann", "Cy"));
+    EXPECT_THAT(state.CallOrder, ElementsAre(0, 1, 2, 3));
+    EXPECT_EQ(state.CallPos, 0);
+
+    state.Sequential = false;
+    state.CallPos = 2;
+    LoadClassNames(state, random, "|A|B|C|D|E");
+    EXPECT_THAT(state.CallOrder, ElementsAre(0, 1, 4, 2, 3));
+    EXPECT_EQ(state.CallPos, 0);
+
+    LoadClassNames(state, random, "");
+    EXPECT_THAT(state.NameList, IsEmpty());
+    EXPECT_THAT(state.CallOrder, IsEmpty());
+    EXPECT_EQ(state.CallPos, 0);
+}
+
+}  // namespace
+}  // namespace mivo
