@@ -1,0 +1,298 @@
+// Hotkeys on X11: passive key grabs on the root window over Qt's own X connection. A grab
+// sends the key to this program while the focus stays with the program in use.
+#include "hotkeys.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "vk_keys.h"
+
+namespace mivo {
+namespace {
+
+constexpr uint16_t kModAlt = 1, kModControl = 2, kModShift = 4, kModWin = 8;
+constexpr uint16_t kCoreModifiers = 0xFF;  // Shift, Lock, Control, Mod1 to Mod5
+constexpr int kColumns = 8;                // keysyms looked at per keycode
+
+// Registrations fail where there is no X display.
+class NoHotkeyService final : public HotkeyService {
+public:
+    int32_t AcquireId() override { return 1; }
+    bool Register(int32_t, uint16_t, uint16_t) override { return false; }
+    void Unregister(int32_t, uint16_t, uint16_t) override {}
+    void UnregisterAll() override {}
+    void SetHandler(Handler) override {}
+};
+
+class X11HotkeyService final : public HotkeyService, public QAbstractNativeEventFilter {
+public:
+    explicit X11HotkeyService(xcb_connection_t* connection)
+        : conn_(connection),
+          syms_(xcb_key_symbols_alloc(connection)),
+          root_(DefaultRoot(connection)) {
+        ReadModifierMap();
+        qApp->installNativeEventFilter(this);
+    }
+
+    ~X11HotkeyService() override {
+        // Once the application is gone, so is its X connection and every grab made on it.
+        if (!QCoreApplication::instance()) return;
+        qApp->removeNativeEventFilter(this);
+        UnregisterAll();
+        xcb_key_symbols_free(syms_);
+    }
+
+    int32_t AcquireId() override { return 1; }
+
+    bool Register(int32_t, uint16_t key, uint16_t modifiers) override {
+        const Combo combo{key, modifiers};
+        if (auto it = held_.find(combo); it != held_.end()) {
+            ++it->second.count;
+            return true;
+        }
+        const std::vector<xcb_keycode_t> keycodes = Keycodes(key);
+        if (keycodes.empty()) return false;
+        const uint16_t mask = XMask(modifiers);
+        const std::vector<uint16_t> variants = LockVariants(mask);
+
+        std::vector<xcb_void_cookie_t> cookies;
+        for (xcb_keycode_t kc : keycodes)
+            for (uint16_t v : variants)
+                cookies.push_back(xcb_grab_key_checked(conn_, 0, root_, v, kc, XCB_GRAB_MODE_ASYNC,
+                                                       XCB_GRAB_MODE_ASYNC));
+        bool taken = false;
+        for (xcb_void_cookie_t cookie : cookies)
+            if (xcb_generic_error_t* error = xcb_request_check(conn_, cookie)) {
+                taken = true;  // BadAccess: another client holds one of the variants
+                std::free(error);
+            }
+        if (taken) {
+            // Release what this attempt grabbed, but not grabs other combinations hold.
+            for (xcb_keycode_t kc : keycodes)
+                for (uint16_t v : variants)
+                    if (!Holds(kc, mask, v)) xcb_ungrab_key(conn_, kc, root_, v);
+            Sync();
+            return false;
+        }
+        for (xcb_keycode_t kc : keycodes) {
+            Grab& grab = grabs_[{kc, mask}];
+            ++grab.users;
+            for (uint16_t v : variants)
+                if (std::ranges::find(grab.variants, v) == grab.variants.end())
+                    grab.variants.push_back(v);
+        }
+        held_[combo] = Held{1, mask, keycodes};
+        return true;
+    }
+
+    void Unregister(int32_t, uint16_t key, uint16_t modifiers) override {
+        auto it = held_.find({key, modifiers});
+        if (it == held_.end() || --it->second.count > 0) return;
+        for (xcb_keycode_t kc : it->second.keycodes) {
+            auto grab = grabs_.find({kc, it->second.mask});
+            if (--grab->second.users > 0) continue;
+            for (uint16_t v : grab->second.variants) xcb_ungrab_key(conn_, kc, root_, v);
+            grabs_.erase(grab);
+        }
+        held_.erase(it);
+        Sync();
+    }
+
+    void UnregisterAll() override {
+        for (const auto& [where, grab] : grabs_)
+            for (uint16_t v : grab.variants) xcb_ungrab_key(conn_, where.first, root_, v);
+        grabs_.clear();
+        held_.clear();
+        Sync();
+    }
+
+    void SetHandler(Handler handler) override { handler_ = std::move(handler); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7F) {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE: {
+            auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+            if (key->event != root_) return false;
+            const uint16_t mask = key->state & kCoreModifiers & ~lockMask_;
+            const uint16_t vk = PressedKey(key->detail, mask);
+            if (vk == 0) return false;
+            // The handler may open a dialog with its own event loop, or change the
+            // registrations: nothing of this object is used after the call.
+            if ((event->response_type & 0x7F) == XCB_KEY_PRESS && handler_) {
+                Handler handler = handler_;
+                handler(vk, Flags(mask));
+            }
+            return true;
+        }
+        case XCB_MAPPING_NOTIFY: {
+            auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+            if (mapping->request == XCB_MAPPING_KEYBOARD)
+                xcb_refresh_keyboard_mapping(syms_, mapping);
+            else if (mapping->request == XCB_MAPPING_MODIFIER)
+                ReadModifierMap();
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    using Combo = std::pair<uint16_t, uint16_t>;       // key code, modifier flags as given
+    using Where = std::pair<xcb_keycode_t, uint16_t>;  // keycode, X modifier mask
+    struct Held {
+        int count;
+        uint16_t mask;
+        std::vector<xcb_keycode_t> keycodes;
+    };
+    struct Grab {
+        int users = 0;                   // held combinations that need it
+        std::vector<uint16_t> variants;  // the mask with each set of lock modifiers
+    };
+
+    // The root of the screen DISPLAY names, the one Qt opened.
+    static xcb_window_t DefaultRoot(xcb_connection_t* connection) {
+        char* host = nullptr;
+        int display = 0, screen = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &screen)) std::free(host);
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (; it.rem > 1 && screen > 0; --screen) xcb_screen_next(&it);
+        return it.data->root;
+    }
+
+    // Waits until the server has done the requests sent, so a key released here is free
+    // for other programs once the call returns.
+    void Sync() {
+        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    }
+
+    bool Holds(xcb_keycode_t kc, uint16_t mask, uint16_t variant) const {
+        auto grab = grabs_.find({kc, mask});
+        return grab != grabs_.end() &&
+               std::ranges::find(grab->second.variants, variant) != grab->second.variants.end();
+    }
+
+    std::vector<xcb_keycode_t> Keycodes(uint16_t vk) const {
+        std::vector<xcb_keycode_t> result;
+        for (uint32_t keysym : KeysymsForVk(vk)) {
+            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms_, keysym);
+            for (xcb_keycode_t* c = codes; c && *c != XCB_NO_SYMBOL; ++c)
+                if (std::ranges::find(result, *c) == result.end()) result.push_back(*c);
+            std::free(codes);
+        }
+        return result;
+    }
+
+    // Which modifiers Alt, Super and the locks are on this keyboard; Num Lock's in
+    // particular is not always Mod2.
+    void ReadModifierMap() {
+        altMask_ = XCB_MOD_MASK_1;
+        winMask_ = XCB_MOD_MASK_4;
+        lockMask_ = XCB_MOD_MASK_LOCK;
+        xcb_get_modifier_mapping_reply_t* reply =
+            xcb_get_modifier_mapping_reply(conn_, xcb_get_modifier_mapping(conn_), nullptr);
+        if (!reply) return;
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
+        const int perModifier = reply->keycodes_per_modifier;
+        auto modifierOf = [&](std::initializer_list<uint32_t> keysyms) -> uint16_t {
+            for (int mod = 0; mod < 8; ++mod)
+                for (int i = 0; i < perModifier; ++i) {
+                    const xcb_keycode_t kc = codes[mod * perModifier + i];
+                    for (int col = 0; kc && col < kColumns; ++col)
+                        if (std::ranges::find(keysyms, xcb_key_symbols_get_keysym(
+                                                           syms_, kc, col)) != keysyms.end())
+                            return uint16_t(1 << mod);
+                }
+            return 0;
+        };
+        if (uint16_t m = modifierOf({XK_Alt_L, XK_Alt_R})) altMask_ = m;
+        if (uint16_t m = modifierOf({XK_Super_L, XK_Super_R})) winMask_ = m;
+        lockMask_ |= modifierOf({XK_Num_Lock}) | modifierOf({XK_Scroll_Lock});
+        std::free(reply);
+    }
+
+    uint16_t XMask(uint16_t modifiers) const {
+        uint16_t mask = 0;
+        if (modifiers & kModAlt) mask |= altMask_;
+        if (modifiers & kModControl) mask |= XCB_MOD_MASK_CONTROL;
+        if (modifiers & kModShift) mask |= XCB_MOD_MASK_SHIFT;
+        if (modifiers & kModWin) mask |= winMask_;
+        return mask;
+    }
+
+    uint16_t Flags(uint16_t mask) const {
+        uint16_t flags = 0;
+        if (mask & altMask_) flags |= kModAlt;
+        if (mask & XCB_MOD_MASK_CONTROL) flags |= kModControl;
+        if (mask & XCB_MOD_MASK_SHIFT) flags |= kModShift;
+        if (mask & winMask_) flags |= kModWin;
+        return flags;
+    }
+
+    // The mask with every subset of the lock modifiers, so Caps Lock, Num Lock and Scroll
+    // Lock being on does not stop the hotkey.
+    std::vector<uint16_t> LockVariants(uint16_t mask) const {
+        const uint16_t locks = lockMask_ & ~mask;
+        std::vector<uint16_t> variants;
+        for (uint16_t s = locks;; s = (s - 1) & locks) {
+            variants.push_back(mask | s);
+            if (s == 0) break;
+        }
+        return variants;
+    }
+
+    // The held key a press of this keycode with these modifiers stands for; 0 if none.
+    uint16_t PressedKey(xcb_keycode_t keycode, uint16_t mask) const {
+        std::vector<uint16_t> keys;
+        for (const auto& [combo, held] : held_)
+            if (held.mask == mask &&
+                std::ranges::find(held.keycodes, keycode) != held.keycodes.end())
+                keys.push_back(combo.first);
+        if (keys.size() > 1) {
+            // One key can carry the keysyms of two held keys (',' and ';' on some
+            // layouts): the lowest level wins.
+            for (int col = 0; col < kColumns; ++col) {
+                const uint16_t vk = VkForKeysym(xcb_key_symbols_get_keysym(syms_, keycode, col));
+                if (vk && std::ranges::find(keys, vk) != keys.end()) return vk;
+            }
+        }
+        return keys.empty() ? 0 : keys.front();
+    }
+
+    xcb_connection_t* conn_;
+    xcb_key_symbols_t* syms_;
+    xcb_window_t root_;
+    uint16_t altMask_ = XCB_MOD_MASK_1;
+    uint16_t winMask_ = XCB_MOD_MASK_4;
+    uint16_t lockMask_ = XCB_MOD_MASK_LOCK;
+    std::map<Combo, Held> held_;
+    std::map<Where, Grab> grabs_;
+    Handler handler_;
+};
+
+}  // namespace
+
+std::unique_ptr<HotkeyService> CreateHotkeyService() {
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            return std::make_unique<X11HotkeyService>(x11->connection());
+    return std::make_unique<NoHotkeyService>();
+}
+
+}  // namespace mivo
