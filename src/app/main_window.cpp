@@ -120,6 +120,8 @@ void TFrmMain_mivo::CreateControls() {
     Label_sdtime->setFont(small);
     Label_sdtime->hide();
 
+    outerTimer_.setInterval(20);
+    connect(&outerTimer_, &QTimer::timeout, this, [this] { FixOuterGeometry(); });
     Label_tm->installEventFilter(this);
     Label_sdtime->installEventFilter(this);
     SetWindowColor(windowColor_);
@@ -139,8 +141,9 @@ void TFrmMain_mivo::CreateMenus() {
     add(N3, "N3", "名单设置", &TFrmMain_mivo::N3Click);
     add(N6, "N6", "其它设置", &TFrmMain_mivo::N6Click);
     add(N1, "N1", "最小化", &TFrmMain_mivo::N1Click);
-    add(N5, "N5", "无边框", &TFrmMain_mivo::N5Click);
-    add(N7, "N7", "窗口透明", &TFrmMain_mivo::N7Click);
+    // The check marks are the two look flags: a click toggles them, then the look follows.
+    add(N5, "N5", "无边框", &TFrmMain_mivo::N5Toggled);
+    add(N7, "N7", "窗口透明", &TFrmMain_mivo::N7Toggled);
     N5->setCheckable(true);
     N7->setCheckable(true);
     N2 = PopupMenu1->addSeparator();
@@ -344,7 +347,7 @@ void TFrmMain_mivo::ShowKeepingState(bool activate) {
     showNormal();
     raise();
     if (activate) activateWindow();
-    if (!pendingOuter_.isNull()) FixOuterGeometry();
+    if (!pendingOuter_.isNull()) SetOuterGeometry(pendingOuter_);
 }
 
 void TFrmMain_mivo::HideToTray() {
@@ -401,78 +404,79 @@ void TFrmMain_mivo::N4Click() { close(); }
 
 QRect TFrmMain_mivo::OuterGeometry() const {
     if (!pendingOuter_.isNull()) return pendingOuter_;
-    return frameGeometry();
+    return geometry().marginsAdded(FrameMargins(N5->isChecked()));
 }
 
 void TFrmMain_mivo::SetOuterGeometry(const QRect& outer) {
     pendingOuter_ = outer;
     outerFixes_ = 0;
     FixOuterGeometry();
+    if (!pendingOuter_.isNull() && !outerTimer_.isActive()) outerTimer_.start();
+}
+
+QMargins TFrmMain_mivo::CurrentMargins() const {
+    return isVisible() && windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
+QMargins TFrmMain_mivo::FrameMargins(bool borderless) const {
+    if (borderless) return {};
+    const QMargins m = CurrentMargins();
+    return m.isNull() ? lastMargins_ : m;  // not framed (yet): the frame it had before
 }
 
 void TFrmMain_mivo::FixOuterGeometry() {
     const QRect outer = pendingOuter_;
     if (outer.isNull()) return;
-    QMargins m;
-    if (!N5->isChecked()) {
-        if (isVisible() && frameGeometry() != geometry())
-            m = QMargins(geometry().left() - frameGeometry().left(),
-                         geometry().top() - frameGeometry().top(),
-                         frameGeometry().right() - geometry().right(),
-                         frameGeometry().bottom() - geometry().bottom());
-        else
-            m = lastMargins_;
-        lastMargins_ = m;
+    const QMargins m = FrameMargins(N5->isChecked());
+    if (!N5->isChecked()) lastMargins_ = m;
+    // The client rectangle is placed exactly; the frame goes around it.
+    const QRect client = outer.marginsRemoved(m);
+    if (geometry() != client)
+        setGeometry(client.x(), client.y(), std::max(1, client.width()), std::max(1, client.height()));
+    // The frame is known only once the window manager has framed the mapped window; until
+    // then the timer comes back here (for a second at most).
+    const bool framed = N5->isChecked() || !CurrentMargins().isNull();
+    const bool settled = isVisible() && framed && geometry() == client;
+    if (settled || ++outerFixes_ > 50) {
+        pendingOuter_ = QRect();
+        outerTimer_.stop();
     }
-    move(outer.topLeft());
-    resize(std::max(1, outer.width() - m.left() - m.right()),
-           std::max(1, outer.height() - m.top() - m.bottom()));
-    // The frame is known only once the window manager has framed the window; until the
-    // outer bounds match, later moves and resizes correct them.
-    const bool settled = isVisible() && frameGeometry() == outer &&
-                         (N5->isChecked() || frameGeometry() != geometry());
-    if (settled || ++outerFixes_ > 6) pendingOuter_ = QRect();
 }
 
 void TFrmMain_mivo::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Label_tm->setGeometry(rect());
     Label_sdtime->setGeometry(rect());
-    if (!pendingOuter_.isNull() && isVisible()) QTimer::singleShot(0, this, [this] { FixOuterGeometry(); });
     ScheduleShape();
-}
-
-void TFrmMain_mivo::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    if (!pendingOuter_.isNull() && isVisible()) QTimer::singleShot(0, this, [this] { FixOuterGeometry(); });
 }
 
 // ---- looks ----
 
-void TFrmMain_mivo::N5Click() {
-    const QRect outer = OuterGeometry();
-    N5->setChecked(!N5->isChecked());
+void TFrmMain_mivo::N5Click() { N5->trigger(); }
+
+void TFrmMain_mivo::N5Toggled() {
+    // The check mark has already changed: the bounds are those of the look before it.
+    const QRect outer = pendingOuter_.isNull()
+                            ? geometry().marginsAdded(FrameMargins(!N5->isChecked()))
+                            : pendingOuter_;
     SetBorderless(N5->isChecked());
     SetOuterGeometry(outer);
     if (!hiddenToTray_) ShowKeepingState(false);
 }
 
 void TFrmMain_mivo::SetBorderless(bool none) {
-    if (!none && frameGeometry() != geometry())
-        lastMargins_ = QMargins(geometry().left() - frameGeometry().left(),
-                                geometry().top() - frameGeometry().top(),
-                                frameGeometry().right() - geometry().right(),
-                                frameGeometry().bottom() - geometry().bottom());
+    // Remember the frame while there is one, for the way back.
+    if (!(windowFlags() & Qt::FramelessWindowHint) && !CurrentMargins().isNull())
+        lastMargins_ = CurrentMargins();
     if (bool(windowFlags() & Qt::FramelessWindowHint) == none) return;
     const bool wasVisible = isVisible();
     setWindowFlag(Qt::FramelessWindowHint, none);  // hides the window
     if (wasVisible) ShowKeepingState(false);
 }
 
-void TFrmMain_mivo::N7Click() {
-    N7->setChecked(!N7->isChecked());
-    SetSeeThrough(N7->isChecked());
-}
+void TFrmMain_mivo::N7Click() { N7->trigger(); }
+
+void TFrmMain_mivo::N7Toggled() { SetSeeThrough(N7->isChecked()); }
 
 bool TFrmMain_mivo::SeeThrough() const { return N7->isChecked(); }
 
@@ -553,7 +557,9 @@ void TFrmMain_mivo::UpdateShape() {
     // Everything in the window colour vanishes: the shape is every pixel of another colour.
     const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor key = ToQColor(windowColor_);
-    const QImage bits = image.createMaskFromColor(key.rgb(), Qt::MaskOutColor);
+    QImage bits = image.createMaskFromColor(key.rgb(), Qt::MaskOutColor);
+    // Bit 1 (a pixel of another colour) must read as a set pixel of the bitmap.
+    bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     QRegion shape(QBitmap::fromImage(bits));
     // An empty region would mean no shape at all; a region off the window shows nothing.
     if (shape.isEmpty()) shape = QRegion(-1, -1, 1, 1);

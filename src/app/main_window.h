@@ -3,6 +3,7 @@
 // the six timers, start-up (FormCreate) and shutdown (FormClose).
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -109,7 +110,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void FormCreate();
@@ -124,6 +124,10 @@ private:
     void UpdateShape();
     void ApplyLabelColors();
     void FixOuterGeometry();
+    QMargins FrameMargins(bool borderless) const;
+    QMargins CurrentMargins() const;
+    void N5Toggled();
+    void N7Toggled();
     void RegisterHotKeys();
     void OpenDialog(const std::function<void()>& open);
     // SpeechMessages
@@ -150,6 +154,7 @@ private:
     bool shapePending_ = false;
     QRect pendingOuter_;
     int outerFixes_ = 0;
+    QTimer outerTimer_;
     QMargins lastMargins_;
     // Mouse on the labels: a press that moves drags, one that does not is a click.
     bool pressed_ = false;

@@ -12,6 +12,7 @@
 #include "platform/window_effects.h"
 #include "support/fakes.h"
 #include "support/ini_fixture.h"
+#include "support/x11_frame.h"
 
 namespace mivo {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(MainWindowTest, StartsWithDefaultsWhenThereIsNoSetIni) {
     test::RemoveIni();
     StartShown();
     EXPECT_EQ(window->OuterGeometry(), QRect(0, 0, 473, 149));
-    EXPECT_EQ(window->frameGeometry(), QRect(0, 0, 473, 149));
+    EXPECT_EQ(test::X11FrameRect(window.get()), QRect(0, 0, 473, 149));
     EXPECT_EQ(Name(), "ready");
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
@@ -146,7 +147,7 @@ TEST_F(MainWindowTest, StoredPlaceLookAndColoursAreUsedAndWrittenBack) {
         "backcolor=clBtnFace\n"
         "BorderStyleNone=1\n");
     StartShown();
-    EXPECT_EQ(window->frameGeometry(), QRect(10, 10, 600, 200));
+    EXPECT_EQ(test::X11FrameRect(window.get()), QRect(10, 10, 600, 200));
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->Label_tm->palette().color(QPalette::Window), ToQColor(TextToColor("clBtnFace")));
     window->close();
@@ -207,7 +208,7 @@ TEST_F(MainWindowTest, ClickCallsANameAndDragDoesNot) {
 }
 
 TEST_F(MainWindowTest, NamesAreShownAsPlainText) {
-    WriteIni("[set]\ndatanameone=0\n[data]\n0=|<b>x</b>|<img src=a.png>\n");
+    WriteIni("[set]\ndatanameone=0\nshunxu=1\n[data]\n0=|<b>x</b>|<img src=a.png>\n");
     StartShown();
     window->N11Click();
     EXPECT_EQ(window->Label_tm->textFormat(), Qt::PlainText);
@@ -269,7 +270,7 @@ TEST_F(MainWindowTest, HideToTrayAndMinimizedAreIndependent) {
 TEST_F(MainWindowTest, ShowHideHotkeyMinimizesAndRestoresInPlace) {
     WriteIni(std::string("[set]\nformleft=100\nformtop=120\n") + (kThreeNames + 6));
     StartShown();
-    const QRect outer = window->frameGeometry();
+    const QRect outer = test::X11FrameRect(window.get());
     hotkeys->Press(114, 0);
     Settle();
     EXPECT_TRUE(window->AppMinimized());
@@ -279,7 +280,7 @@ TEST_F(MainWindowTest, ShowHideHotkeyMinimizesAndRestoresInPlace) {
     EXPECT_FALSE(window->AppMinimized());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->frameGeometry(), outer);
+    EXPECT_EQ(test::X11FrameRect(window.get()), outer);
 }
 
 TEST_F(MainWindowTest, BorderSwitchKeepsTheOuterPlaceAndSize) {
@@ -287,16 +288,16 @@ TEST_F(MainWindowTest, BorderSwitchKeepsTheOuterPlaceAndSize) {
              (kThreeNames + 6));
     StartShown();
     const QRect outer(200, 150, 500, 180);
-    EXPECT_EQ(window->frameGeometry(), outer);
+    EXPECT_EQ(test::X11FrameRect(window.get()), outer);
     window->N5->trigger();
     Settle();
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(window->frameGeometry(), outer);
+    EXPECT_EQ(test::X11FrameRect(window.get()), outer);
     EXPECT_TRUE(HasSkipTaskbar(window.get()));
     window->N5->trigger();
     Settle();
     EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(window->frameGeometry(), outer);
+    EXPECT_EQ(test::X11FrameRect(window.get()), outer);
     EXPECT_TRUE(HasSkipTaskbar(window.get()));
 }
 
