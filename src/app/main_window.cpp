@@ -320,7 +320,18 @@ void TFrmMain_mivo::MinimizeApp() {
 void TFrmMain_mivo::RestoreApp() {
     if (!appMinimized_) return;
     appMinimized_ = false;
-    if (!hiddenToTray_) ShowKeepingState(false);
+    if (hiddenToTray_) return;
+    // Window managers give the focus to a window brought back from the iconified state; the
+    // teacher's program must keep it. So the iconified window is withdrawn and mapped anew
+    // with a user time of 0, which asks the window manager not to activate it.
+    const QRect outer = OuterGeometry();
+    if (isVisible()) {
+        selfIconify_ = true;
+        hide();
+    }
+    setWindowState(Qt::WindowNoState);
+    pendingOuter_ = outer;
+    ShowKeepingState(false);
 }
 
 void TFrmMain_mivo::Speak(const std::string& text) { SpeakCalledName(state_, *speechVoice_, text); }
@@ -358,24 +369,22 @@ void TFrmMain_mivo::HideToTray() {
 void TFrmMain_mivo::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) return;
-    if (isMinimized()) {
-        if (selfIconify_) {
-            selfIconify_ = false;
+    if (!isMinimized()) {
+        selfIconify_ = false;  // our own iconify, if any, is over
+        if (appMinimized_ && isVisible()) appMinimized_ = false;  // brought back by the window manager
+        return;
+    }
+    if (appMinimized_ || selfIconify_) return;  // our own minimize
+    // The title bar's minimize box: hide to the tray, the application not minimized.
+    QTimer::singleShot(0, this, [this] {
+        if (!isMinimized() || appMinimized_ || selfIconify_) return;
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            appMinimized_ = true;  // no tray to come back from: stay minimized instead
             return;
         }
-        // The title bar's minimize box: hide to the tray, the application not minimized.
-        QTimer::singleShot(0, this, [this] {
-            if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-                appMinimized_ = true;
-                return;
-            }
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            HideToTray();
-        });
-    } else if (appMinimized_ && isVisible()) {
-        // Brought back by the window manager itself.
-        appMinimized_ = false;
-    }
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        HideToTray();
+    });
 }
 
 void TFrmMain_mivo::N1Click() {

@@ -1,0 +1,216 @@
+// The main window with the real X11 hotkeys, pressed through XTest while another client's
+// window has the keyboard focus.
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <X11/keysym.h>
+#include <cstdlib>
+#include <functional>
+
+#include "app/main_window.h"
+#include "platform/messages.h"
+#include "support/fakes.h"
+#include "support/ini_fixture.h"
+
+namespace mivo {
+namespace {
+
+// Another program on the same display, with a window of its own that has the focus.
+class OtherClient {
+public:
+    OtherClient() {
+        c_ = xcb_connect(nullptr, nullptr);
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        syms_ = xcb_key_symbols_alloc(c_);
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen_->root, 600, 400, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~OtherClient() {
+        xcb_key_symbols_free(syms_);
+        xcb_disconnect(c_);
+    }
+    void Focus() {
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    bool HasFocus() {
+        auto* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const bool mine = r && r->focus == window_;
+        free(r);
+        return mine;
+    }
+    xcb_keycode_t Code(xcb_keysym_t sym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms_, sym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        free(codes);
+        return code;
+    }
+    void Tap(xcb_keysym_t sym, xcb_keysym_t modifier = 0) {
+        if (modifier) Key(Code(modifier), true);
+        Key(Code(sym), true);
+        Key(Code(sym), false);
+        if (modifier) Key(Code(modifier), false);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));  // round trip
+    }
+    // A plain grab of the key on the root window; true when the server granted it.
+    bool Grab(xcb_keysym_t sym, uint16_t mask = 0) {
+        auto cookie = xcb_grab_key_checked(c_, 1, screen_->root, mask, Code(sym),
+                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t* e = xcb_request_check(c_, cookie);
+        const bool ok = !e;
+        free(e);
+        return ok;
+    }
+    void Ungrab(xcb_keysym_t sym, uint16_t mask = 0) {
+        xcb_ungrab_key(c_, Code(sym), screen_->root, mask);
+        xcb_flush(c_);
+    }
+
+private:
+    void Key(xcb_keycode_t code, bool press) {
+        xcb_test_fake_input(c_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+        xcb_flush(c_);
+    }
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_;
+    xcb_key_symbols_t* syms_;
+    xcb_window_t window_;
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (done()) return true;
+        QTest::qWait(10);
+    }
+    return done();
+}
+
+class HotkeysAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11";
+        SetMessageRecorder([this](MessageKind, const QString&, const QString& t) { messages << t; });
+        test::WriteIni(
+            "[set]\ndatanameone=0\nshunxu=1\n" + extraSettings +
+            "[data]\n0=|张三|李四|王五\n");
+    }
+    void TearDown() override {
+        if (window) {
+            window->close();
+            window.reset();
+        }
+        SetMessageRecorder({});
+        test::RemoveIni();
+    }
+    void Start() {
+        MainWindowServices s = MainWindowServices::System();
+        s.speech = std::make_unique<test::FakeSpeech>();
+        s.endSound = [] {};
+        window = std::make_unique<TFrmMain_mivo>(std::move(s));
+        window->ShowAtStart();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(200);
+        other.Focus();
+    }
+    QString Name() const { return window->Label_tm->text(); }
+
+    std::string extraSettings;
+    OtherClient other;
+    QStringList messages;
+    std::unique_ptr<TFrmMain_mivo> window;
+};
+
+TEST_F(HotkeysAppTest, F4F3F6WorkWhileAnotherProgramHasTheKeyboard) {
+    Start();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+    other.Tap(XK_F4);
+    EXPECT_TRUE(WaitFor([&] { return Name() == "张三"; }));
+    EXPECT_TRUE(other.HasFocus());
+    other.Tap(XK_F3);
+    EXPECT_TRUE(WaitFor([&] { return window->AppMinimized() && window->isMinimized(); }));
+    other.Tap(XK_F3);
+    EXPECT_TRUE(WaitFor([&] { return !window->AppMinimized() && !window->isMinimized(); }));
+    EXPECT_TRUE(WaitFor([&] { return other.HasFocus(); }));  // restored without taking focus
+    other.Tap(XK_F6);
+    EXPECT_TRUE(WaitFor([&] { return window->Label_sdtime->isVisible(); }));
+    EXPECT_EQ(window->Label_sdtime->text(), "60");
+    EXPECT_TRUE(other.HasFocus());
+}
+
+TEST_F(HotkeysAppTest, WorkWithNumLockAndCapsLockOn) {
+    Start();
+    other.Tap(XK_Num_Lock);
+    other.Tap(XK_Caps_Lock);
+    other.Tap(XK_F4);
+    EXPECT_TRUE(WaitFor([&] { return Name() == "张三"; }));
+    other.Tap(XK_Num_Lock);
+    other.Tap(XK_Caps_Lock);
+    other.Tap(XK_F4);
+    EXPECT_TRUE(WaitFor([&] { return Name() == "李四"; }));
+}
+
+TEST_F(HotkeysAppTest, ACombinationTakenBeforeStartIsReportedAndTheOthersWork) {
+    ASSERT_TRUE(other.Grab(XK_F4));
+    Start();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "随机点名全局热键被占用");
+    other.Tap(XK_F6);
+    EXPECT_TRUE(WaitFor([&] { return window->Label_sdtime->isVisible(); }));
+    other.Tap(XK_F3);
+    EXPECT_TRUE(WaitFor([&] { return window->AppMinimized(); }));
+    other.Ungrab(XK_F4);
+}
+
+class SharedCombinationTest : public HotkeysAppTest {
+protected:
+    void SetUp() override {
+        extraSettings = "HotKey_Key3=115\n";
+        HotkeysAppTest::SetUp();
+    }
+};
+
+TEST_F(SharedCombinationTest, TwoGroupsOnOneCombinationRunBothInOrder) {
+    Start();
+    EXPECT_TRUE(messages.isEmpty());
+    other.Tap(XK_F4);
+    // The call, then the countdown, which empties the label.
+    EXPECT_TRUE(WaitFor([&] { return window->Label_sdtime->isVisible(); }));
+    EXPECT_EQ(window->State().CallPos, 1);
+    EXPECT_EQ(Name(), "");
+}
+
+TEST_F(HotkeysAppTest, StillWorkAfterTheBorderIsSwitched) {
+    Start();
+    window->N5Click();
+    QTest::qWait(200);
+    other.Focus();
+    other.Tap(XK_F4);
+    EXPECT_TRUE(WaitFor([&] { return Name() == "张三"; }));
+    window->N5Click();
+    QTest::qWait(200);
+    other.Focus();
+    other.Tap(XK_F4);
+    EXPECT_TRUE(WaitFor([&] { return Name() == "李四"; }));
+}
+
+TEST_F(HotkeysAppTest, CombinationsAreFreeAgainAfterTheProgramCloses) {
+    Start();
+    EXPECT_FALSE(other.Grab(XK_F4));
+    window->close();
+    window.reset();
+    for (xcb_keysym_t sym : {XK_F4, XK_F3, XK_F6}) {
+        EXPECT_TRUE(other.Grab(sym)) << sym;
+        other.Ungrab(sym);
+    }
+}
+
+}  // namespace
+}  // namespace mivo
