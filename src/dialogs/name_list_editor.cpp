@@ -1,0 +1,196 @@
+#include "name_list_editor.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <string>
+
+#include "../platform/messages.h"
+#include "../settings/settings_path.h"
+#include "../settings/values.h"
+#include "dialog_host.h"
+#include "dialog_layout.h"
+
+namespace mivo {
+namespace {
+
+std::string Key(int index) { return std::to_string(index); }
+
+std::string Read(const char* section, const std::string& key) {
+    return ReadWriteSetting(section, key, "");
+}
+
+void Write(const char* section, const std::string& key, const QString& value) {
+    ReadWriteSetting(section, key, value.toStdString());
+}
+
+}  // namespace
+
+TForm_setname::TForm_setname(DialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+    setObjectName(QStringLiteral("Form_setname"));
+    setWindowTitle(QStringLiteral("名单设置"));
+    setFont(SongFont(14));
+    // Outer 390 x 586 with the desktop's frame around it.
+    resize(374, 548);
+    move(289, 84);
+
+    Label1 = new QLabel(QStringLiteral("班级："), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    PlaceCaptioned(Label1, 24, 16);
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes a class
+    ComboBox1->setCompleter(nullptr);
+    ComboBox1->setGeometry(80, 11, 145, 22);
+
+    Button2 = new QPushButton(QStringLiteral("修改班级名称"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+    PlaceCaptioned(Button2, 240, 9, 105, 25);
+
+    Label5 = new QLabel(QStringLiteral("       "), this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setFont(SongFont(12));
+    Label5->setTextFormat(Qt::PlainText);
+    Label5->move(26, 41);
+    Label5->resize(200, Label5->sizeHint().height());
+
+    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    // No wrapping: a line on screen is a line typed, whatever the dialog's width.
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setGeometry(24, 59, 329, 430);
+
+    Button1 = new QPushButton(QStringLiteral("保存"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    PlaceCaptioned(Button1, 136, 509, 75, 25);
+
+    setTabOrder(Memo1, Button1);
+    setTabOrder(Button1, ComboBox1);
+    setTabOrder(ComboBox1, Button2);
+    Memo1->setFocus();
+
+    // Only what the user does raises the class change; selecting in code does not.
+    connect(ComboBox1, &QComboBox::activated, this, [this](int index) {
+        SetSelected(index);
+        Guarded(this, [this] { ComboBox1Change(); });
+    });
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
+            &TForm_setname::ComboBox1TextEdited);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm_setname::Memo1Change);
+    connect(Button1, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button2Click(); }); });
+
+    SetSelected(-1);
+    Guarded(this, [this] { FormCreate(); });
+}
+
+void TForm_setname::SetSelected(int index) {
+    selected_ = index;
+    // Saving and renaming need a stored class, so datanameone always names one.
+    Button1->setEnabled(index >= 0);
+    Button2->setEnabled(index >= 0);
+}
+
+void TForm_setname::ComboBox1TextEdited(const QString& text) {
+    SetSelected(ComboBox1->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    Guarded(this, [this] { ComboBox1Change(); });
+}
+
+void TForm_setname::LoadClassBox() {
+    ComboBox1->clear();
+    SetSelected(-1);
+    const int count = StrToInt(Read("set", "datanamegs"));
+    for (int i = 0; i < count; ++i)
+        ComboBox1->addItem(QString::fromStdString(Read("dataname", Key(i))));
+    const int current = StrToInt(Read("set", "datanameone"));
+    const int index = current >= 0 && current < ComboBox1->count() ? current : -1;
+    ComboBox1->setCurrentIndex(index);
+    SetSelected(index);
+}
+
+void TForm_setname::FormCreate() {
+    LoadClassBox();
+    ComboBox1Change();
+}
+
+void TForm_setname::ComboBox1Change() {
+    const std::vector<std::string> names = SplitClassList(Read("data", Key(selected_)));
+    QStringList lines;
+    for (const std::string& name : names) lines << QString::fromStdString(name);
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1Change();
+}
+
+QStringList TForm_setname::MemoLines(const QString& text) {
+    if (text.isEmpty()) return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.back().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+void TForm_setname::Memo1Change() {
+    Label5->setText(QStringLiteral("(共计：%1)").arg(MemoLines(Memo1->toPlainText()).size()));
+}
+
+void TForm_setname::Button1Click() {
+    // Each replacement is put back into the memo before the next one.
+    QString text = Memo1->toPlainText();
+    text.replace(QChar(0x3000), QStringLiteral("  "));
+    Memo1->setPlainText(text);
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    Memo1->setPlainText(text);
+    // One left-to-right pass: a run of n line breaks becomes (n + 1) / 2 of them.
+    text.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
+    Memo1->setPlainText(text);
+
+    QString joined;
+    for (const QString& line : MemoLines(Memo1->toPlainText())) joined += QLatin1Char('|') + line;
+    const std::string key = Key(selected_);
+    // An empty list reads instead of writing, so the stored list stays.
+    Write("data", key, joined);
+    Write("set", "datanameone", QString::fromStdString(key));
+    host_.Roll().LoadClassNames(Read("data", key));
+    accept();
+}
+
+QString TForm_setname::AskNewName(const QString& current) {
+    QInputDialog input(this);
+    input.setWindowTitle(QStringLiteral("修改"));
+    input.setLabelText(QStringLiteral("名称修改为:"));
+    input.setInputMode(QInputDialog::TextInput);
+    input.setTextValue(current);
+    input.setOkButtonText(QStringLiteral("确定"));
+    input.setCancelButtonText(QStringLiteral("取消"));
+    if (QLineEdit* edit = input.findChild<QLineEdit*>()) {
+        edit->setMaxLength(255);
+        edit->selectAll();
+    }
+    return input.exec() == QDialog::Accepted ? input.textValue() : current;
+}
+
+void TForm_setname::Button2Click() {
+    const QString current = selected_ >= 0 ? ComboBox1->itemText(selected_) : QString();
+    const QString name = AskNewName(current);
+    if (TrimText(name.toStdString()).empty()) return;
+    const std::string key = Key(selected_);
+    Write("dataname", key, name);  // as typed: the file reader drops the blanks at the ends
+    Write("set", "datanameone", QString::fromStdString(key));
+    LoadClassBox();
+    ComboBox1Change();
+}
+
+void OpenNameListEditor(DialogHost& host) {
+    TForm_setname dialog(host, host.HostWindow());
+    dialog.exec();
+}
+
+}  // namespace mivo

@@ -1,0 +1,52 @@
+#pragma once
+// The name-list editor "名单设置": pick a class, edit its names one a line, rename it, save.
+// Every read and write goes through ReadWriteSetting, one value per call.
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace mivo {
+
+class DialogHost;
+
+class TForm_setname : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_setname(DialogHost& host, QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QLabel* Label5 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+    // The class the operations work on: -1 when none is selected.
+    int SelectedIndex() const { return selected_; }
+
+    void FormCreate();
+    void ComboBox1Change();
+    void Memo1Change();
+    void Button1Click();
+    void Button2Click();
+
+    // Lines as the memo shows them; a final empty line is not one.
+    static QStringList MemoLines(const QString& text);
+
+private:
+    void LoadClassBox();
+    void SetSelected(int index);
+    void ComboBox1TextEdited(const QString& text);
+    QString AskNewName(const QString& current);
+
+    DialogHost& host_;
+    int selected_ = -1;
+};
+
+// One opening: built anew, shown modally, gone when it closes.
+void OpenNameListEditor(DialogHost& host);
+
+}  // namespace mivo

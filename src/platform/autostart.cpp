@@ -1,0 +1,109 @@
+#include "autostart.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+namespace mivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WriteAll(int fd, const std::string& data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> AutostartEntryPath() {
+    // A relative XDG_CONFIG_HOME is to be ignored.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    fs::path base;
+    if (config && *config && fs::path(config).is_absolute()) {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) return std::nullopt;
+        base = fs::path(home) / ".config";
+    }
+    return base / "autostart" / "mivo.desktop";
+}
+
+bool AutostartEnabled() {
+    const auto path = AutostartEntryPath();
+    std::error_code ec;
+    return path && fs::exists(*path, ec);
+}
+
+std::string DesktopExecQuote(const std::string& path) {
+    // Inside the quoted argument: ", `, $ and \ take a backslash; % is a field code unless
+    // doubled.
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+        if (c == '%') quoted += '%';
+    }
+    quoted += '"';
+    // The Exec value is a string value too: its own escapes come on top.
+    std::string value;
+    for (char c : quoted) {
+        switch (c) {
+        case '\\': value += "\\\\"; break;
+        case '\n': value += "\\n"; break;
+        case '\t': value += "\\t"; break;
+        case '\r': value += "\\r"; break;
+        default: value += c;
+        }
+    }
+    return value;
+}
+
+AutostartResult EnableAutostart(const fs::path& executable) {
+    const auto path = AutostartEntryPath();
+    if (!path) return AutostartResult::NoFolder;
+    const fs::path folder = path->parent_path();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return AutostartResult::NoFolder;
+
+    const std::string content = "[Desktop Entry]\nType=Application\nName=mivo\nExec=" +
+                                DesktopExecQuote(executable.string()) +
+                                "\nX-GNOME-Autostart-enabled=true\n";
+    // A new entry in a temporary file, renamed over the old one: never half an entry.
+    std::string temp = (folder / "mivo.desktop.XXXXXX").string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return AutostartResult::WriteFailed;
+    const bool written = WriteAll(fd, content) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), path->c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return AutostartResult::WriteFailed;
+    }
+    return AutostartResult::Done;
+}
+
+void DisableAutostart() {
+    if (const auto path = AutostartEntryPath()) {
+        std::error_code ec;
+        fs::remove(*path, ec);  // an entry that is not there is as good as removed
+    }
+}
+
+}  // namespace mivo

@@ -1,0 +1,123 @@
+#include <QAction>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "dialogs/hotkey_edit.h"
+#include "dialogs/hotkey_value.h"
+#include "test_host.h"
+
+namespace mivo::test {
+namespace {
+
+struct Conversion {
+    uint16_t value;
+    uint16_t key, modifiers;
+};
+void PrintTo(const Conversion& c, std::ostream* os) { *os << "0x" << std::hex << c.value; }
+
+class HotKeyValue : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(HotKeyValue, SplitsAndJoins) {
+    const Conversion& c = GetParam();
+    HotKeyGroup group;
+    group.Id = 9;
+    ControlValueToHotKey(c.value, group);
+    EXPECT_EQ(group.Key, c.key);
+    EXPECT_EQ(group.Modifiers, c.modifiers);
+    EXPECT_EQ(group.Id, 9);
+    EXPECT_EQ(HotKeyToControlValue(c.key, c.modifiers), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, HotKeyValue,
+    ::testing::Values(Conversion{115, 115, 0}, Conversion{0x4000 | 115, 115, MOD_CONTROL},
+                      Conversion{0x2000 | 'A', 'A', MOD_SHIFT}, Conversion{0x8000 | 'A', 'A', MOD_ALT},
+                      Conversion{0xE000 | 'K', 'K', MOD_SHIFT | MOD_CONTROL | MOD_ALT},
+                      Conversion{0xC000 | 0x1FFF, 0x1FFF, MOD_CONTROL | MOD_ALT}, Conversion{0, 0, 0}));
+
+TEST(HotKeyValueEdges, WinIsDroppedAndHighCodesAreAddedInto) {
+    EXPECT_EQ(HotKeyToControlValue(115, MOD_WIN | MOD_ALT), 0x8000 | 115);
+    // The bits are added: a stored code above 0x1FFF spills into the modifier bits.
+    EXPECT_EQ(HotKeyToControlValue(0x2041, MOD_SHIFT), 0x4041);
+    HotKeyGroup group;
+    ControlValueToHotKey(0x4041, group);
+    EXPECT_EQ(group.Key, 0x41);
+    EXPECT_EQ(group.Modifiers, MOD_CONTROL);
+}
+
+TEST(HotKeyText, ShowsValuesSetByTheProgramUnchanged) {
+    EXPECT_EQ(HotKeyEdit::HotKeyText(0), "无");
+    EXPECT_EQ(HotKeyEdit::HotKeyText(115), "F4");
+    EXPECT_EQ(HotKeyEdit::HotKeyText(0x4000 | 115), "Ctrl+F4");
+    EXPECT_EQ(HotKeyEdit::HotKeyText(0xC000 | 'K'), "Ctrl+Alt+K");
+    EXPECT_EQ(HotKeyEdit::HotKeyText(0xA000 | 'A'), "Alt+Shift+A");
+    HotKeyEdit edit;
+    edit.SetHotKey(117);
+    EXPECT_EQ(edit.text(), "F6");
+    EXPECT_EQ(edit.HotKey(), 117);
+}
+
+struct Typed {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    uint16_t value;
+    const char* text;
+};
+void PrintTo(const Typed& c, std::ostream* os) { *os << c.text; }
+
+class HotKeyEntry : public ::testing::TestWithParam<Typed> {};
+
+TEST_P(HotKeyEntry, TakesTheCombination) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new HotKeyEdit;
+    auto* other = new QLineEdit;
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    // A shortcut of the window must not take the key from the field.
+    bool shortcutRan = false;
+    auto* action = new QAction(&window);
+    action->setShortcut(QKeySequence(GetParam().modifiers | GetParam().key));
+    QObject::connect(action, &QAction::triggered, [&] { shortcutRan = true; });
+    window.addAction(action);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+
+    edit->SetHotKey(114);
+    QTest::keyClick(edit, GetParam().key, GetParam().modifiers);
+    EXPECT_EQ(edit->HotKey(), GetParam().value);
+    EXPECT_EQ(edit->text(), QString::fromUtf8(GetParam().text));
+    EXPECT_FALSE(shortcutRan);
+    EXPECT_TRUE(edit->hasFocus());  // Tab too stays in the field
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HotKeyEntry,
+    ::testing::Values(Typed{Qt::Key_F4, Qt::NoModifier, 0x8000 | 115, "Alt+F4"},
+                      Typed{Qt::Key_K, Qt::ControlModifier, 0x4000 | 0x4B, "Ctrl+K"},
+                      Typed{Qt::Key_A, Qt::ShiftModifier, 0xA000 | 'A', "Alt+Shift+A"},
+                      Typed{Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 0xC000 | 'K', "Ctrl+Alt+K"},
+                      Typed{Qt::Key_F6, Qt::AltModifier, 0x8000 | 117, "Alt+F6"},
+                      Typed{Qt::Key_Tab, Qt::NoModifier, 0x8000 | 0x09, "Alt+Tab"},
+                      Typed{Qt::Key_Backtab, Qt::ShiftModifier, 0xA000 | 0x09, "Alt+Shift+Tab"},
+                      Typed{Qt::Key_Backspace, Qt::NoModifier, 0, "无"},
+                      Typed{Qt::Key_Backspace, Qt::ControlModifier, 0x4000 | 0x08, "Ctrl+Backspace"}));
+
+TEST(HotKeyEntryModifiers, HeldModifiersArePreviewedAndDropped) {
+    HotKeyEdit edit;
+    edit.SetHotKey(115);
+    QTest::keyPress(&edit, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(edit.text(), "Ctrl+");
+    EXPECT_EQ(edit.HotKey(), 115);
+    QTest::keyRelease(&edit, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(edit.text(), "F4");
+    EXPECT_EQ(edit.HotKey(), 115);
+}
+
+}  // namespace
+}  // namespace mivo::test
