@@ -312,7 +312,7 @@ void TFrmMain_mivo::MinimizeApp() {
     if (appMinimized_) return;
     appMinimized_ = true;
     if (!hiddenToTray_ && isVisible()) {
-        selfIconify_ = true;
+        ownStateChange_.start();
         showMinimized();
     }
 }
@@ -325,12 +325,21 @@ void TFrmMain_mivo::RestoreApp() {
     // teacher's program must keep it. So the iconified window is withdrawn and mapped anew
     // with a user time of 0, which asks the window manager not to activate it.
     const QRect outer = OuterGeometry();
+    ownStateChange_.start();
     if (isVisible()) {
-        selfIconify_ = true;
         hide();
+        WaitUntilWithdrawn(this);
     }
     setWindowState(Qt::WindowNoState);
     pendingOuter_ = outer;
+    // Some window managers focus a window mapped again even with a user time of 0; a window
+    // that takes no focus is not given it. It takes focus again once it is managed.
+    if (QWindow* w = windowHandle()) {
+        w->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        QTimer::singleShot(300, this, [this] {
+            if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        });
+    }
     ShowKeepingState(false);
 }
 
@@ -351,7 +360,7 @@ void TFrmMain_mivo::ShowKeepingState(bool activate) {
     SetSkipTaskbar(this);
     setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     if (appMinimized_) {
-        selfIconify_ = true;
+        ownStateChange_.start();
         showMinimized();
         return;
     }
@@ -359,6 +368,15 @@ void TFrmMain_mivo::ShowKeepingState(bool activate) {
     raise();
     if (activate) activateWindow();
     if (!pendingOuter_.isNull()) SetOuterGeometry(pendingOuter_);
+}
+
+void TFrmMain_mivo::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window manager may have dropped the states while the window was withdrawn; ask
+    // for them again now that it is mapped.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) SetSkipTaskbar(this);
+    });
 }
 
 void TFrmMain_mivo::HideToTray() {
@@ -369,15 +387,17 @@ void TFrmMain_mivo::HideToTray() {
 void TFrmMain_mivo::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) return;
+    // The window manager reports our own iconify and restore late, sometimes after the next
+    // one; only a change well away from ours comes from the user.
+    const bool ours = appMinimized_ || ownStateChange_.isValid() && ownStateChange_.elapsed() < 1500;
     if (!isMinimized()) {
-        selfIconify_ = false;  // our own iconify, if any, is over
-        if (appMinimized_ && isVisible()) appMinimized_ = false;  // brought back by the window manager
+        if (appMinimized_ && isVisible() && !ours) appMinimized_ = false;  // the WM brought it back
         return;
     }
-    if (appMinimized_ || selfIconify_) return;  // our own minimize
+    if (ours) return;
     // The title bar's minimize box: hide to the tray, the application not minimized.
     QTimer::singleShot(0, this, [this] {
-        if (!isMinimized() || appMinimized_ || selfIconify_) return;
+        if (!isMinimized() || appMinimized_) return;
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             appMinimized_ = true;  // no tray to come back from: stay minimized instead
             return;

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the big label with its countdown label, the pop-up menu, the tray icon,
 // the six timers, start-up (FormCreate) and shutdown (FormClose).
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -110,6 +111,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -148,7 +150,7 @@ private:
     QColor fontColor_;
     bool appMinimized_ = false;
     bool hiddenToTray_ = false;
-    bool selfIconify_ = false;
+    QElapsedTimer ownStateChange_;  // since our last minimize or restore
     bool sessionEnding_ = false;
     bool closing_ = false;
     bool shapePending_ = false;

@@ -1,6 +1,8 @@
 #include "window_effects.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
 #include <xcb/xcb.h>
 
@@ -74,6 +76,29 @@ void SetSkipTaskbar(QWidget* window) {
                        reinterpret_cast<const char*>(&event));
     }
     xcb_flush(c);
+}
+
+void WaitUntilWithdrawn(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c || !window) return;
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t wmState = Atom(c, "WM_STATE");
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 250) {
+        bool managed = false;
+        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+            managed = tree->parent != tree->root;  // still inside the window manager's frame
+            free(tree);
+        }
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, wmState, 0, 2), nullptr);
+        if (reply && reply->type == wmState && xcb_get_property_value_length(reply) >= 4 &&
+            *static_cast<const uint32_t*>(xcb_get_property_value(reply)) != 0)
+            managed = true;  // WM_STATE still Normal or Iconic
+        free(reply);
+        if (!managed) return;
+        QThread::usleep(1000);
+    }
 }
 
 bool HasSkipTaskbar(QWidget* window) {

@@ -8,6 +8,10 @@ namespace mivo {
 // manager. Call it before every show, since a window manager drops the states when the
 // window is withdrawn. No effect outside X11.
 void SetSkipTaskbar(QWidget* window);
+// After hiding a window: waits (a quarter of a second at most) until the window manager has
+// let go of it, so that mapping it again makes a new window rather than a deiconified one,
+// which window managers would activate.
+void WaitUntilWithdrawn(QWidget* window);
 // Whether the window manager lists both states on the window now (for tests).
 bool HasSkipTaskbar(QWidget* window);
 }  // namespace mivo
