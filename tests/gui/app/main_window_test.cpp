@@ -1,6 +1,10 @@
 // The main window on a real X server, with stand-ins for hotkeys and speech and the timers
 // in virtual time.
 #include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWindow>
@@ -386,6 +390,57 @@ TEST_F(MainWindowTest, AboutBoxShowsTheTwoTexts) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "关于");
     EXPECT_TRUE(messages[0].text.startsWith("mivo 点名器 V1.9\n\n"));
+}
+
+// Runs `act` on the modal dialog as soon as it is open.
+void WhenDialogOpens(std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+TEST_F(MainWindowTest, SavingInTheEditorChangesTheNextCall) {
+    WriteIni(std::string("[set]\ndatanamegs=2\n") + (kThreeNames + 6) + "1=|赵六|钱七\n[dataname]\n0=一班\n1=二班\n");
+    StartShown();
+    window->N11Click();
+    EXPECT_EQ(Name(), "张三");
+    WhenDialogOpens([](QDialog* d) {
+        auto* memo = d->findChild<QPlainTextEdit*>("Memo1");
+        ASSERT_NE(memo, nullptr);
+        memo->setPlainText("孙八\n\n周九");
+        d->findChild<QPushButton*>("Button1")->click();
+    });
+    window->N3->trigger();
+    EXPECT_EQ(window->State().NameList, (std::vector<std::string>{"孙八", "周九"}));
+    window->N11Click();
+    EXPECT_EQ(Name(), "孙八");  // a new pass of the saved list
+    EXPECT_NE(ReadIni().find("0=|孙八|周九"), std::string::npos) << ReadIni();
+}
+
+TEST_F(MainWindowTest, OpeningADialogEndsACountdownSilentlyAndAFlashWithoutAName) {
+    WriteIni(std::string("[set]\ncanrun=1\ncanautomin=1\nmintime=2\n") + (kThreeNames + 6));
+    StartShown();
+    window->N9Click();
+    clock->AdvanceBy(3000);
+    WhenDialogOpens([](QDialog* d) { d->reject(); });
+    window->N6->trigger();
+    EXPECT_EQ(Name(), "ready");
+    EXPECT_FALSE(window->Label_sdtime->isVisible());
+    clock->AdvanceBy(100000);
+    EXPECT_EQ(endSounds, 0);
+    // With the display-time minimize on, the window minimizes 2 s after the dialog closed.
+    EXPECT_TRUE(window->AppMinimized());
+
+    window->N11Click();  // restores, and starts a flash
+    clock->AdvanceBy(400);
+    const QString flashed = Name();
+    WhenDialogOpens([](QDialog* d) { d->reject(); });
+    window->N3->trigger();
+    clock->AdvanceBy(5000);
+    EXPECT_EQ(window->State().CallPos, 0);  // no name was called
+    EXPECT_EQ(Name(), flashed);
 }
 
 }  // namespace
