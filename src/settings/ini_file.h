@@ -1,11 +1,13 @@
 #pragma once
-// One opening of set.ini. The file is read when the object is made; every write goes to
-// disk at once (new content in a temporary file beside it, then renamed over it), so a
-// later read through another opening sees it and a crash never leaves half a file.
+// One opening of set.ini. The file is read when the object is made and again at every read
+// and write; every write goes to disk at once (new content in a temporary file beside it,
+// then renamed over it), so every later read, through any opening, sees it and a crash
+// never leaves half a file.
 //
 // Text inside the program is UTF-8. A file that is valid UTF-8 (with or without a BOM) is
 // read as UTF-8, anything else as GB18030, and it is written back in the encoding it was
-// read in. Lines the program does not touch are written back byte for byte.
+// read in; a file that starts with a BOM is taken as UTF-8 even with stray bytes in it.
+// Lines the program does not touch are written back byte for byte.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -41,14 +43,19 @@ private:
     struct Line {
         std::string raw;     // bytes as in the file, without the line end
         std::string ending;  // "\r\n", "\n", "\r" or "" (last line without one)
-        std::string text;    // raw decoded to UTF-8
+        std::string text;    // raw decoded to UTF-8 (as loaded; a write changes only raw)
     };
     std::filesystem::path path_;
-    TextEncoding encoding_ = TextEncoding::Utf8;
-    std::vector<Line> lines_;
-    std::string defaultEnding_ = "\n";
+    // What the file held at the last operation: each read and write takes the file afresh,
+    // so writes made through other openings since are seen and never lost.
+    mutable TextEncoding encoding_ = TextEncoding::Utf8;
+    mutable std::vector<Line> lines_;
+    mutable std::string defaultEnding_ = "\n";
 
-    void Save() const;
+    // Reads the file; false when it exists but cannot be read (it then reads as empty).
+    bool Load() const;
+    std::string Encode(std::string_view text) const;
+    std::string Serialize() const;
 };
 
 }  // namespace mivo

@@ -1,0 +1,390 @@
+#include "settings/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "settings/errors.h"
+#include "settings/settings_path.h"
+#include "settings/values.h"
+#include "temp_folder.h"
+
+namespace mivo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+// GB18030 bytes of the texts the code-page tests use.
+constexpr std::string_view kGbClass = "\xB8\xDF\xD2\xBB(1)\xB0\xE0";  // 高一(1)班
+constexpr std::string_view kGbZhang = "\xD5\xC5\xC8\xFD";              // 张三
+constexpr std::string_view kGbLi = "\xC0\xEE\xCB\xC4";                 // 李四
+constexpr std::string_view kGbWang = "\xCD\xF5\xCE\xE5";               // 王五
+
+std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view p : parts) out += p;
+    return out;
+}
+
+struct ReadCase {
+    std::string_view name;
+    std::string_view file;
+    std::string_view section, key;
+    std::string_view expected;
+};
+
+class IniRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniRead, FindsTheValueAsTheProfileReaderDoes) {
+    TempFolder dir;
+    WriteBytes(dir / "set.ini", GetParam().file);
+    IniFile ini(dir / "set.ini");
+    EXPECT_EQ(ini.ReadString(GetParam().section, GetParam().key, "<default>"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniRead,
+    ::testing::Values(
+        ReadCase{"SectionInCapitals", "[SET]\nformwidth=600\n", "set", "formwidth", "600"},
+        ReadCase{"KeyInOtherCase", "[set]\nFormWidth=600\n", "set", "FORMWIDTH", "600"},
+        ReadCase{"ValueAfterFirstEquals", "[set]\nk=a=b\n", "set", "k", "a=b"},
+        ReadCase{"BlanksTrimmed", "[set]\n  k \t=  v w \t\n", "set", "k", "v w"},
+        ReadCase{"DoubleQuotesRemoved", "[set]\nk=\" v \"\n", "set", "k", " v "},
+        ReadCase{"SingleQuotesRemoved", "[set]\nk= 'v' \n", "set", "k", "v"},
+        ReadCase{"OnlyOnePairRemoved", "[set]\nk=\"\"v\"\"\n", "set", "k", "\"v\""},
+        ReadCase{"UnmatchedQuotesKept", "[set]\nk=\"v'\n", "set", "k", "\"v'"},
+        ReadCase{"LoneQuoteKept", "[set]\nk=\"\n", "set", "k", "\""},
+        ReadCase{"EmptyValue", "[set]\nk=\n", "set", "k", ""},
+        ReadCase{"FirstSectionWins", "[set]\nk=1\n[set]\nk=2\n", "set", "k", "1"},
+        ReadCase{"FirstKeyWins", "[set]\nk=1\nK=2\n", "set", "k", "1"},
+        ReadCase{"KeyOfOtherSectionNotSeen", "[data]\nk=1\n[set]\nj=2\n", "set", "k", "<default>"},
+        ReadCase{"KeyBeforeAnySectionNotSeen", "k=1\n[set]\n", "set", "k", "<default>"},
+        ReadCase{"LineWithoutEqualsIsNoKey", "[set]\nk\n", "set", "k", "<default>"},
+        ReadCase{"HeaderWithBlanks", "  [ set ]  \nk=1\n", "set", "k", "1"},
+        ReadCase{"CommentLinesIgnored", "; note\n[set]\n;k=0\nk=1\n", "set", "k", "1"},
+        ReadCase{"CrOnlyLineEnds", "[set]\rk=1\rj=2", "set", "j", "2"},
+        ReadCase{"MixedLineEnds", "[set]\r\nk=1\rj=2\nm=3", "set", "m", "3"},
+        ReadCase{"Utf8Value", "[dataname]\n0=高一(1)班\n", "dataname", "0", "高一(1)班"},
+        ReadCase{"BomBeforeFirstHeader", "\xEF\xBB\xBF[set]\nk=1\n", "set", "k", "1"},
+        ReadCase{"DigitKeyOfData", "[data]\n0=|A\n1=|B\n", "data", "1", "|B"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniRead, MissingFileGivesDefaults) {
+    TempFolder dir;
+    IniFile ini(dir / "set.ini");
+    EXPECT_EQ(ini.ReadString("set", "k", "d"), "d");
+    EXPECT_EQ(ini.ReadInteger("set", "k", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("set", "k", true));
+    EXPECT_FALSE(fs::exists(dir / "set.ini"));
+}
+
+TEST(IniRead, IntegersAndBooleansFallBackToTheirDefault) {
+    TempFolder dir;
+    WriteBytes(dir / "set.ini", "[set]\na= 600 \nb='$10'\nc=600px\nd=\ne=yes\nf=2\ng=-1\nh=0\n");
+    IniFile ini(dir / "set.ini");
+    EXPECT_EQ(ini.ReadInteger("set", "a", 1), 600);
+    EXPECT_EQ(ini.ReadInteger("set", "b", 1), 16);
+    EXPECT_EQ(ini.ReadInteger("set", "c", 473), 473);
+    EXPECT_EQ(ini.ReadInteger("set", "d", 473), 473);
+    EXPECT_FALSE(ini.ReadBool("set", "e", false));
+    EXPECT_TRUE(ini.ReadBool("set", "e", true));
+    EXPECT_TRUE(ini.ReadBool("set", "f", false));
+    EXPECT_TRUE(ini.ReadBool("set", "g", false));
+    EXPECT_FALSE(ini.ReadBool("set", "h", true));
+}
+
+TEST(IniRead, LongValueIsReadWhole) {
+    TempFolder dir;
+    std::string list;
+    for (int i = 0; list.size() <= 5000; ++i) list += "|学生" + std::to_string(i);
+    WriteBytes(dir / "set.ini", "[data]\n0=" + list + "\n");
+    IniFile ini(dir / "set.ini");
+    EXPECT_EQ(ini.ReadString("data", "0", ""), list);
+}
+
+TEST(IniRead, QuotedClassListSplitsAsTheSameList) {
+    TempFolder dir;
+    WriteBytes(dir / "set.ini", "[data]\n0=\"|A|B\"\n");
+    IniFile ini(dir / "set.ini");
+    EXPECT_EQ(SplitClassList(ini.ReadString("data", "0", "")), (std::vector<std::string>{"A", "B"}));
+}
+
+struct WriteCase {
+    std::string_view name;
+    std::string_view before;  // "<none>": no file
+    std::string_view section, key, value;
+    std::string_view after;
+};
+
+class IniWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWrite, ChangesOnlyWhatTheWriteNeeds) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    if (GetParam().before != "<none>") WriteBytes(file, GetParam().before);
+    IniFile ini(file);
+    ini.WriteString(GetParam().section, GetParam().key, GetParam().value);
+    EXPECT_EQ(ReadBytes(file), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniWrite,
+    ::testing::Values(
+        WriteCase{"NewFile", "<none>", "set", "k", "v", "[set]\nk=v\n"},
+        WriteCase{"ExistingKeyInPlace", "[set]\r\nformwidth = 473 \r\nx=1\r\n", "set", "formwidth",
+                  "600", "[set]\r\nformwidth =600\r\nx=1\r\n"},
+        WriteCase{"NewKeyEndsItsSection", "[set]\na=1\n\n[data]\n0=|A\n", "set", "b", "2",
+                  "[set]\na=1\nb=2\n\n[data]\n0=|A\n"},
+        WriteCase{"NewKeyInEmptySection", "[set]\n[data]\n", "set", "b", "2", "[set]\nb=2\n[data]\n"},
+        WriteCase{"NewSectionAtEnd", "[set]\na=1\n\n", "data", "0", "|A", "[set]\na=1\n\n[data]\n0=|A\n"},
+        WriteCase{"NoFinalLineEnd", "[set]\na=1", "set", "b", "2", "[set]\na=1\nb=2\n"},
+        WriteCase{"CaseInsensitiveMatch", "[SET]\nFormWidth=1\n", "set", "formwidth", "2",
+                  "[SET]\nFormWidth=2\n"},
+        WriteCase{"OtherLinesKept", "; note\n[set]\njunk\t line\n a = 1 ; x\n\t\n[x]\n", "set", "a", "2",
+                  "; note\n[set]\njunk\t line\n a =2\n\t\n[x]\n"},
+        WriteCase{"OnlyFirstDuplicateKey", "[set]\nk=1\nk=2\n", "set", "k", "3", "[set]\nk=3\nk=2\n"},
+        WriteCase{"OnlyFirstDuplicateSection", "[set]\nk=1\n[set]\nj=2\n", "set", "j", "3",
+                  "[set]\nk=1\nj=3\n[set]\nj=2\n"},
+        WriteCase{"CrLfFileNewSection", "[a]\r\nx=1\r\n", "b", "y", "2", "[a]\r\nx=1\r\n[b]\r\ny=2\r\n"},
+        WriteCase{"CrOnlyFile", "[set]\ra=1\r", "set", "b", "2", "[set]\ra=1\rb=2\r"},
+        WriteCase{"MixedEndsKeptPerLine", "[set]\na=1\r\nb=2\r", "set", "a", "9", "[set]\na=9\r\nb=2\r"},
+        WriteCase{"NewCrLineBeforeEmptyLfLine", "[set]\ra=1\n\n[x]\r", "set", "b", "2",
+                  "[set]\ra=1\nb=2\r\n\n[x]\r"},
+        WriteCase{"MixedEndsNewLineUsesFirst", "[set]\r\na=1\nb=2\r", "set", "c", "3",
+                  "[set]\r\na=1\nb=2\rc=3\r\n"},
+        WriteCase{"LineBreaksInValueBecomeSpaces", "[set]\n", "set", "k", "a\r\n[x]\nb",
+                  "[set]\nk=a  [x] b\n"},
+        WriteCase{"BomKept", "\xEF\xBB\xBF[set]\nk=1\n", "set", "k", "宋体", "\xEF\xBB\xBF[set]\nk=宋体\n"},
+        WriteCase{"EmptyValue", "[set]\nk=1\n", "set", "k", "", "[set]\nk=\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniWrite, EveryWriteIsSeenByOtherOpenings) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    IniFile first(file), second(file);
+    first.WriteString("set", "a", "1");
+    EXPECT_EQ(second.ReadString("set", "a", ""), "1");
+    second.WriteString("set", "b", "2");
+    first.WriteString("set", "c", "3");  // must not lose b
+    EXPECT_EQ(ReadBytes(file), "[set]\na=1\nb=2\nc=3\n");
+    EXPECT_EQ(IniFile(file).ReadInteger("set", "b", 0), 2);
+}
+
+TEST(IniWrite, IntegersAndBooleansAreWrittenAsDecimal) {
+    TempFolder dir;
+    IniFile ini(dir / "set.ini");
+    ini.WriteInteger("set", "a", -16);
+    ini.WriteBool("set", "b", true);
+    ini.WriteBool("set", "c", false);
+    EXPECT_EQ(ReadBytes(dir / "set.ini"), "[set]\na=-16\nb=1\nc=0\n");
+}
+
+TEST(IniWrite, FileModeIsKept) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nk=1\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    IniFile(file).WriteString("set", "k", "2");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(CodePage, Gb18030FileChangesOnlyInTheWrittenValue) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    const std::string before = Cat({"[dataname]\r\n0=", kGbClass, "\r\n[data]\r\n0=|", kGbZhang, "|", kGbLi,
+                                    "\r\n1=|", kGbLi, "\r\n"});
+    WriteBytes(file, before);
+    IniFile ini(file);
+    EXPECT_EQ(ini.Encoding(), TextEncoding::Gb18030);
+    EXPECT_EQ(ini.ReadString("dataname", "0", ""), "高一(1)班");
+    EXPECT_EQ(ini.ReadString("data", "0", ""), "|张三|李四");
+
+    ini.WriteString("data", "0", "|王五|张三");
+    EXPECT_EQ(ReadBytes(file), Cat({"[dataname]\r\n0=", kGbClass, "\r\n[data]\r\n0=|", kGbWang, "|", kGbZhang,
+                                    "\r\n1=|", kGbLi, "\r\n"}));
+    ini.WriteString("dataname", "2", "高二");
+    IniFile again(file);
+    EXPECT_EQ(again.Encoding(), TextEncoding::Gb18030);
+    EXPECT_EQ(again.ReadString("dataname", "2", ""), "高二");
+    EXPECT_EQ(again.ReadString("data", "1", ""), "|李四");
+}
+
+TEST(CodePage, BytesThatDoNotDecodeAreReadAsReplacementAndKept) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    // 0x80 and 0xFF are no GB18030 lead bytes; a lead byte before "=" or at the end is cut short.
+    const std::string junk = Cat({"[set]\nbad=\x80", kGbZhang, "\xFF\n\x81=x\nk=1\ntail=\xB8"});
+    WriteBytes(file, junk);
+    IniFile ini(file);
+    EXPECT_EQ(ini.Encoding(), TextEncoding::Gb18030);
+    EXPECT_EQ(ini.ReadString("set", "bad", ""), "\uFFFD张三\uFFFD");
+    EXPECT_EQ(ini.ReadString("set", "tail", ""), "\uFFFD");
+    EXPECT_EQ(ini.ReadString("set", "k", ""), "1");
+    ini.WriteString("set", "k", "2");
+    EXPECT_EQ(ReadBytes(file), Cat({"[set]\nbad=\x80", kGbZhang, "\xFF\n\x81=x\nk=2\ntail=\xB8"}));
+}
+
+TEST(CodePage, CharacterGb18030CannotHoldIsWrittenAsReplacement) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, Cat({"[set]\nk=", kGbZhang, "\n"}));
+    IniFile ini(file);
+    ini.WriteString("set", "k", "a\uE78Db");  // private use, no GB18030 code in the converter
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=a\x84" "1\xA4" "7b\n");
+    EXPECT_EQ(ini.ReadString("set", "k", ""), "a\uFFFDb");
+}
+
+TEST(CodePage, BomFileWithAStrayByteStaysUtf8) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "\xEF\xBB\xBF[set]\nk=1\nj=\xB8\n");
+    IniFile ini(file);
+    EXPECT_EQ(ini.Encoding(), TextEncoding::Utf8Bom);
+    EXPECT_EQ(ini.ReadString("set", "k", ""), "1");
+    ini.WriteString("set", "k", "张");
+    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF[set]\nk=张\nj=\xB8\n");
+}
+
+TEST(CodePage, InvalidUtf8IsNeverWrittenIntoAUtf8File) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    IniFile ini(file);
+    ini.WriteString("set", "k", "a\xE5\xBC");
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=a\uFFFD\uFFFD\n");
+    EXPECT_EQ(IniFile(file).Encoding(), TextEncoding::Utf8);
+}
+
+// The message names the file and the file on disk is left as it was, temporary files included.
+void ExpectRefusedWrite(const fs::path& file, const fs::path& folder) {
+    const std::string before = fs::is_regular_file(file) ? ReadBytes(file) : std::string();
+    const auto entriesBefore = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    IniFile ini(file);
+    try {
+        ini.WriteString("set", "k", "2");
+        ADD_FAILURE() << "write was not refused";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + fs::absolute(file).string());
+    }
+    if (fs::is_regular_file(file)) {
+        EXPECT_EQ(ReadBytes(file), before);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), entriesBefore);
+}
+
+// Permission bits are checked by the program itself, so these hold when the tests run as root.
+TEST(RefusedWrite, ReadOnlyFile) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nk=1\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    ExpectRefusedWrite(file, dir.Path());
+    EXPECT_EQ(IniFile(file).ReadString("set", "k", ""), "1");
+}
+
+TEST(RefusedWrite, ReadOnlyFolder) {
+    TempFolder dir;
+    const fs::path folder = dir / "app";
+    fs::create_directory(folder);
+    const fs::path file = folder / "set.ini";
+    WriteBytes(file, "[set]\nk=1\n");
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ExpectRefusedWrite(file, folder);
+    ExpectRefusedWrite(folder / "other.ini", folder);
+    EXPECT_FALSE(fs::exists(folder / "other.ini"));
+}
+
+TEST(RefusedWrite, RelativePathIsReportedInFull) {
+    TempFolder dir;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.Path());
+    WriteBytes("set.ini", "[set]\n");
+    ::chmod("set.ini", 0444);
+    try {
+        IniFile("set.ini").WriteString("set", "k", "1");
+        ADD_FAILURE() << "write was not refused";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + (dir.Path() / "set.ini").string());
+    }
+    fs::current_path(cwd);
+}
+
+TEST(RefusedWrite, SettingsFileIsAFolder) {
+    TempFolder dir;
+    fs::create_directory(dir / "set.ini");
+    EXPECT_EQ(IniFile(dir / "set.ini").ReadString("set", "k", "d"), "d");
+    ExpectRefusedWrite(dir / "set.ini", dir.Path());
+    EXPECT_TRUE(fs::is_directory(dir / "set.ini"));
+}
+
+TEST(RefusedWrite, DanglingSymlink) {
+    TempFolder dir;
+    fs::create_symlink(dir / "gone.ini", dir / "set.ini");
+    EXPECT_EQ(IniFile(dir / "set.ini").ReadInteger("set", "k", 5), 5);
+    ExpectRefusedWrite(dir / "set.ini", dir.Path());
+    EXPECT_TRUE(fs::is_symlink(dir / "set.ini"));
+    EXPECT_FALSE(fs::exists(dir / "gone.ini"));
+}
+
+TEST(RefusedWrite, FifoIsNeitherReadNorReplaced) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    EXPECT_EQ(IniFile(file).ReadString("set", "k", "d"), "d");  // must not block
+    ExpectRefusedWrite(file, dir.Path());
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(IniWrite, SymlinkKeepsPointingAtTheWrittenFile) {
+    TempFolder dir;
+    fs::create_directory(dir / "real");
+    WriteBytes(dir / "real" / "settings.ini", "[set]\nk=1\n");
+    fs::create_symlink(dir / "real" / "settings.ini", dir / "set.ini");
+    IniFile(dir / "set.ini").WriteString("set", "k", "2");
+    EXPECT_TRUE(fs::is_symlink(dir / "set.ini"));
+    EXPECT_EQ(ReadBytes(dir / "real" / "settings.ini"), "[set]\nk=2\n");
+}
+
+TEST(ReadWriteSetting, EmptyValueReadsAndNeverChangesTheFile) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[data]\r\n0 = |A|B \r\n");
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_EQ(ReadWriteSetting(file, "data", "0", ""), "|A|B");
+    EXPECT_EQ(ReadWriteSetting(file, "data", "1", ""), "");
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(ReadBytes(file), "[data]\r\n0 = |A|B \r\n");
+
+    EXPECT_EQ(ReadWriteSetting(dir / "none.ini", "data", "0", ""), "");
+    EXPECT_FALSE(fs::exists(dir / "none.ini"));
+}
+
+TEST(ReadWriteSetting, NonEmptyValueWritesAndReturnsEmptyText) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    EXPECT_EQ(ReadWriteSetting(file, "dataname", "0", "高一(1)班"), "");
+    EXPECT_EQ(ReadWriteSetting(file, "dataname", "0", ""), "高一(1)班");
+}
+
+TEST(SettingsPath, IsBesideTheRunningProgram) {
+    const fs::path cwd = fs::current_path();
+    TempFolder dir;
+    fs::current_path(dir.Path());
+    const fs::path path = SettingsPath();
+    fs::current_path(cwd);
+    EXPECT_EQ(path.filename(), "set.ini");
+    EXPECT_TRUE(path.is_absolute());
+    EXPECT_TRUE(fs::exists(path.parent_path() / "mivo_settings_tests"));
+}
+
+}  // namespace
+}  // namespace mivo
