@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# Runs CMD [ARGS...] inside a private desktop made for the GUI and speech tests:
+#   Xvfb (1280x800x24) with openbox and a tray host (trayer),
+#   a PulseAudio daemon whose default sink is the null sink "mivo_sink",
+#   speech-dispatcher speaking through that sink.
+# Everything lives in a fresh temporary folder (also HOME and XDG_RUNTIME_DIR), so nothing of
+# the user's own desktop, sound or settings is used or changed. Everything started here is
+# stopped again when CMD ends, fails or is interrupted; the exit code is CMD's.
+#
+# Exported to CMD: DISPLAY, HOME, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_DATA_HOME,
+# XDG_CACHE_HOME, QT_QPA_PLATFORM=xcb, PULSE_SERVER (and PulseAudio's client settings),
+# MIVO_TEST_SINK (the null sink's name; record its ".monitor", see record.sh) and
+# MIVO_SESSION_DIR (the private folder, removed afterwards: a place for scratch files).
+# No D-Bus session bus is started, so Qt shows tray icons through the XEmbed tray (trayer).
+set -u
+
+if [ $# -eq 0 ]; then
+    echo "usage: $0 CMD [ARGS...]" >&2
+    exit 2
+fi
+
+say() { echo "with-session: $*" >&2; }
+
+SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/mivo-session.XXXXXX") || { say "cannot create a temporary folder"; exit 1; }
+chmod 700 "$SESSION_DIR"
+LOGS=$SESSION_DIR/logs
+mkdir -p "$LOGS" "$SESSION_DIR/home" "$SESSION_DIR/run" "$SESSION_DIR/pulse"
+chmod 700 "$SESSION_DIR/run"
+
+started=()   # our children, stopped in reverse order
+cmd_pid=
+
+stop_pid() {
+    local pid=$1 i
+    kill "$pid" 2>/dev/null || return 0
+    for i in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null
+}
+
+cleanup() {
+    trap - EXIT INT TERM HUP
+    [ -n "$cmd_pid" ] && stop_pid "$cmd_pid"
+    # A speech-dispatcher started by a client's autospawn is not our child; the pid files in
+    # our folder say which ones are ours.
+    local pidfile
+    while IFS= read -r pidfile; do
+        [ -s "$pidfile" ] && stop_pid "$(cat "$pidfile")"
+    done < <(find "$SESSION_DIR" -name speech-dispatcher.pid 2>/dev/null)
+    local i
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop_pid "${started[i]}"; done
+    wait 2>/dev/null
+    rm -rf "$SESSION_DIR"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# wait_for SECONDS NAME PID COMMAND...: polls COMMAND until it succeeds; gives up when the
+# process PID has ended or the time is over, showing the end of $LOGS/NAME.log.
+wait_for() {
+    local seconds=$1 name=$2 pid=$3 tries
+    shift 3
+    tries=$((seconds * 20))
+    while ! "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        if ! kill -0 "$pid" 2>/dev/null; then
+            say "$name failed to start"
+        elif [ "$tries" -le 0 ]; then
+            say "$name was not ready within ${seconds}s"
+        else
+            sleep 0.05
+            continue
+        fi
+        tail -n 5 "$LOGS/$name.log" 2>/dev/null | sed 's/^/  /' >&2
+        return 1
+    done
+}
+
+# Nothing of the calling desktop may leak in.
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER XAUTHORITY \
+      SPEECHD_ADDRESS SPEECHD_CMD PULSE_SINK PULSE_SOURCE PULSE_COOKIE
+export HOME=$SESSION_DIR/home
+export XDG_RUNTIME_DIR=$SESSION_DIR/run
+export XDG_CONFIG_HOME=$HOME/.config
+export XDG_DATA_HOME=$HOME/.local/share
+export XDG_CACHE_HOME=$HOME/.cache
+export XDG_SESSION_TYPE=x11
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+
+# --- X server, on a display number it picks itself
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset \
+     3>"$SESSION_DIR/display" >"$LOGS/Xvfb.log" 2>&1 &
+xvfb_pid=$!
+started+=($xvfb_pid)
+wait_for 10 Xvfb "$xvfb_pid" grep -q '[0-9]' "$SESSION_DIR/display" || exit 1
+export DISPLAY=":$(tr -dc 0-9 <"$SESSION_DIR/display")"
+wait_for 10 Xvfb "$xvfb_pid" xdpyinfo || exit 1
+
+# --- window manager
+openbox --sm-disable >"$LOGS/openbox.log" 2>&1 &
+started+=($!)
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_for 10 openbox $! wm_ready || exit 1
+
+# --- tray host; ready once it owns the tray selection of screen 0
+cat >"$SESSION_DIR/selection-owned.c" <<'EOF'
+#include <stdlib.h>
+#include <string.h>
+#include <xcb/xcb.h>
+/* Exit 0 when the selection named by argv[1] has an owner. */
+int main(int argc, char** argv) {
+    xcb_connection_t* c = xcb_connect(NULL, NULL);
+    if (argc < 2 || xcb_connection_has_error(c)) return 2;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(argv[1]), argv[1]), NULL);
+    if (!atom) return 2;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), NULL);
+    int owned = owner && owner->owner != XCB_NONE;
+    free(owner);
+    free(atom);
+    xcb_disconnect(c);
+    return owned ? 0 : 1;
+}
+EOF
+if ! cc -o "$SESSION_DIR/selection-owned" "$SESSION_DIR/selection-owned.c" -lxcb 2>"$LOGS/cc.log"; then
+    say "cannot build the tray check (needs cc and libxcb1-dev)"
+    exit 1
+fi
+trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+       --transparent false >"$LOGS/trayer.log" 2>&1 &
+started+=($!)
+wait_for 10 trayer $! "$SESSION_DIR/selection-owned" _NET_SYSTEM_TRAY_S0 || exit 1
+
+# --- sound: a PulseAudio daemon of our own with a null sink as default
+export MIVO_TEST_SINK=mivo_sink
+export PULSE_SERVER=unix:$SESSION_DIR/pulse/native
+export PULSE_RUNTIME_PATH=$SESSION_DIR/pulse/runtime
+export PULSE_STATE_PATH=$SESSION_DIR/pulse/state
+export PULSE_CLIENTCONFIG=$SESSION_DIR/pulse/client.conf
+# A client must never start a daemon of its own beside ours.
+echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
+# norewinds: otherwise every new playback stream makes the monitor skip up to a second of
+# what recorders receive.
+cat >"$SESSION_DIR/pulse/session.pa" <<EOF
+load-module module-null-sink sink_name=$MIVO_TEST_SINK sink_properties=device.description=mivo_sink norewinds=1
+set-default-sink $MIVO_TEST_SINK
+load-module module-native-protocol-unix socket=$SESSION_DIR/pulse/native auth-anonymous=1
+EOF
+# Root is allowed outside system mode; the daemon only warns about it.
+pulseaudio -n -F "$SESSION_DIR/pulse/session.pa" --daemonize=no --exit-idle-time=-1 \
+           --use-pid-file=no --disallow-exit --log-target=stderr >"$LOGS/pulseaudio.log" 2>&1 &
+started+=($!)
+sink_ready() { pactl info | grep -q "^Default Sink: $MIVO_TEST_SINK\$"; }
+wait_for 10 pulseaudio $! sink_ready || exit 1
+
+# --- speech-dispatcher, speaking through PulseAudio; started here rather than by a
+# client's autospawn so that it never times out between tests.
+mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
+cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<EOF
+AudioOutputMethod "pulse"
+DefaultModule espeak-ng
+DefaultVolume 100
+Timeout 0
+EOF
+speech-dispatcher -s -t 0 >"$LOGS/speech-dispatcher.log" 2>&1 &
+speechd_pid=$!
+started+=($speechd_pid)
+# The check itself must not autospawn a second daemon.
+speechd_ready() { SPEECHD_CMD=/bin/false spd-say -O | grep -q espeak-ng; }
+wait_for 15 speech-dispatcher "$speechd_pid" speechd_ready || exit 1
+
+export MIVO_SESSION_DIR=$SESSION_DIR
+
+"$@" <&0 &
+cmd_pid=$!
+wait "$cmd_pid"
+rc=$?
+cmd_pid=
+exit "$rc"
