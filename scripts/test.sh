@@ -12,19 +12,25 @@ echo "== build"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$jobs"
 
+# ctest's summaries, added up for the closing line.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+count() { grep -ho 'tests failed out of [0-9]*' "$logs"/*.log | awk '{s += $5} END {print s + 0}'; }
+
 echo "== tests"
 bash "$root/tests/env/with-session.sh" \
-  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 | tee "$logs/main.log"
 
 echo "== core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -DMIVO_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Debug \
   -DMIVO_SANITIZE=address,undefined >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" --timeout 300
+  ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" --timeout 300 | tee "$logs/asan.log"
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then
   echo "== fuzz targets, briefly"
   bash "$root/tests/fuzz/run.sh" "$root/build-fuzz" "${MIVO_FUZZ_SECONDS:-5}"
 fi
 echo "== all tests passed"
+echo "tests: $(count) passed, 0 failed"

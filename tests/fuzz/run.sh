@@ -29,11 +29,15 @@ for area in "${areas[@]}"; do
     name=${target#fuzz_"$area"_}
     work="$build/fuzz-corpus/$target"
     mkdir -p "$work" "$build/fuzz-artifacts"
-    echo "== $target for ${seconds}s"
-    if ! "$program" -seed=1 -max_total_time="$seconds" -print_final_stats=1 \
+    log="$build/fuzz-logs/$target.log"
+    mkdir -p "$build/fuzz-logs"
+    if "$program" -seed=1 -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build/fuzz-artifacts/$target-" \
-        "$work" "$here/$area/corpus/$name"; then
-      echo "!! $target failed" >&2
+        "$work" "$here/$area/corpus/$name" >"$log" 2>&1; then
+      echo "$target: $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' "$log")"
+    else
+      tail -40 "$log" >&2
+      echo "!! $target failed (log: $log)" >&2
       status=1
     fi
   done
