@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/recording.h"
 #include "platform/event_sound.h"
 #include "platform/speech_dispatcher.h"
 #include "settings/run_state.h"
@@ -23,87 +24,10 @@
 namespace mivo {
 namespace {
 
+using namespace test;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-std::string EnvTool(const char* name) { return std::string(MIVO_TEST_ENV_DIR) + "/" + name; }
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// Fails the test when it does not run inside the test desktop.
-void ExpectTestDesktop() {
-    ASSERT_FALSE(Env("MIVO_TEST_SINK").empty()) << "run these tests inside tests/env/with-session.sh";
-}
-
-// First and last moment of sound in a recording, in seconds; both negative when silent.
-struct Span {
-    double first = -1, last = -1;
-    double Length() const { return last - first; }
-};
-
-// Records the null sink's monitor while the test makes its sound.
-class Recording {
-public:
-    Recording(const std::string& name, double seconds)
-        : path_(fs::path(Env("MIVO_SESSION_DIR")) / (name + ".wav")) {
-        const std::string count = Capture("pactl list short source-outputs | wc -l");
-        const std::string length = std::to_string(seconds);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const std::string tool = EnvTool("record.sh");
-            ::execl(tool.c_str(), tool.c_str(), path_.c_str(), length.c_str(), nullptr);
-            ::_exit(127);
-        }
-        // The sound must not start before the recorder's stream is attached.
-        for (int i = 0; Capture("pactl list short source-outputs | wc -l") == count; ++i) {
-            if (i == 100) {
-                ADD_FAILURE() << "the recorder did not start";
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-    ~Recording() {
-        if (pid_ > 0) Finish();
-    }
-
-    void Finish() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "record.sh failed";
-    }
-    double Rms() const {
-        return std::atof(Capture(EnvTool("loudness.sh") + " " + path_.string()).c_str());
-    }
-    Span Sound() const {
-        Span span;
-        std::istringstream(Capture(EnvTool("sound-span.sh") + " " + path_.string())) >> span.first >>
-            span.last;
-        return span;
-    }
-
-private:
-    fs::path path_;
-    pid_t pid_ = -1;
-};
-
-// Louder than anything but sound; the null sink is exactly silent otherwise.
-constexpr double kAudible = 0.005;
 
 class NoMessages : public SpeechMessages {
 public:
