@@ -7,6 +7,8 @@
 # the user's own desktop, sound or settings is used or changed. Everything started here is
 # stopped again when CMD ends, fails or is interrupted; the exit code is CMD's.
 #
+# With MIVO_SESSION_NO_TRAY set, the desktop has no tray host.
+#
 # Exported to CMD: DISPLAY, HOME, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_DATA_HOME,
 # XDG_CACHE_HOME, QT_QPA_PLATFORM=xcb, PULSE_SERVER (and PulseAudio's client settings),
 # MIVO_TEST_SINK (the null sink's name; record its ".monitor", see record.sh) and
@@ -128,14 +130,17 @@ int main(int argc, char** argv) {
     return owned ? 0 : 1;
 }
 EOF
-if ! cc -o "$SESSION_DIR/selection-owned" "$SESSION_DIR/selection-owned.c" -lxcb 2>"$LOGS/cc.log"; then
+if [ -n "${MIVO_SESSION_NO_TRAY:-}" ]; then
+    : # a desktop without a tray, for the tests of that case
+elif ! cc -o "$SESSION_DIR/selection-owned" "$SESSION_DIR/selection-owned.c" -lxcb 2>"$LOGS/cc.log"; then
     say "cannot build the tray check (needs cc and libxcb1-dev)"
     exit 1
+else
+    trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+           --transparent false >"$LOGS/trayer.log" 2>&1 &
+    started+=($!)
+    wait_for 10 trayer $! "$SESSION_DIR/selection-owned" _NET_SYSTEM_TRAY_S0 || exit 1
 fi
-trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
-       --transparent false >"$LOGS/trayer.log" 2>&1 &
-started+=($!)
-wait_for 10 trayer $! "$SESSION_DIR/selection-owned" _NET_SYSTEM_TRAY_S0 || exit 1
 
 # --- sound: a PulseAudio daemon of our own with a null sink as default
 export MIVO_TEST_SINK=mivo_sink

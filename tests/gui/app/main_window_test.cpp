@@ -271,6 +271,25 @@ TEST_F(MainWindowTest, HideToTrayAndMinimizedAreIndependent) {
     EXPECT_TRUE(HasSkipTaskbar(window.get()));
 }
 
+TEST_F(MainWindowTest, WithoutATrayMinimizeMinimizesTheApplication) {
+    if (!qEnvironmentVariableIsSet("MIVO_SESSION_NO_TRAY"))
+        GTEST_SKIP() << "needs a desktop without a tray; ctest runs it in one of its own";
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    WriteIni(kThreeNames);
+    StartShown();
+    // Hidden to a tray that is not there, the window could never come back.
+    window->N1->trigger();
+    Settle();
+    EXPECT_FALSE(window->HiddenToTray());
+    EXPECT_TRUE(window->AppMinimized());
+    EXPECT_TRUE(window->isMinimized());
+    hotkeys->Press(114, 0);
+    Settle();
+    EXPECT_FALSE(window->AppMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+}
+
 TEST_F(MainWindowTest, ShowHideHotkeyMinimizesAndRestoresInPlace) {
     WriteIni(std::string("[set]\nformleft=100\nformtop=120\n") + (kThreeNames + 6));
     StartShown();
