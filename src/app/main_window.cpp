@@ -43,6 +43,12 @@ constexpr const char* kCaption = "Vokel- V1.9";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The size in points of a font that may have been given in pixels.
+int PointSizeOf(const QFont& font, const QWidget* on) {
+    if (font.pointSize() > 0) return font.pointSize();
+    return qRound(font.pixelSize() * 72.0 / std::max(1, on->logicalDpiY()));
+}
+
 }  // namespace
 
 MainWindowServices MainWindowServices::System() {
@@ -242,7 +248,7 @@ bool TFrmMain_mivo::FormClose() {
     w.width = outer.width();
     w.height = outer.height();
     const QFont font = Label_tm->font();
-    w.fontSize = font.pointSize();
+    w.fontSize = PointSizeOf(font, this);
     w.fontName = font.family().toStdString();
     w.fontColorText = state_.LabelFontColor;
     w.backColorText = ColorToText(backColor_);
@@ -284,7 +290,7 @@ void TFrmMain_mivo::SetNameText(const std::string& text) {
 
 std::string TFrmMain_mivo::NameText() const { return Label_tm->text().toStdString(); }
 
-int TFrmMain_mivo::NameFontSize() const { return Label_tm->font().pointSize(); }
+int TFrmMain_mivo::NameFontSize() const { return PointSizeOf(Label_tm->font(), this); }
 
 void TFrmMain_mivo::SetCountdownFont(int points) {
     QFont font = Label_tm->font();

@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "messages.h"
+
 namespace mivo {
 
 QtScheduler::QtScheduler(QObject* parent) : QObject(parent) { clock_.start(); }
@@ -16,7 +18,8 @@ void QtScheduler::Arm(Timer& t, int64_t dueMs) {
         qt->setSingleShot(true);
         qt->setTimerType(Qt::PreciseTimer);
         Timer* timer = &t;
-        connect(qt, &QTimer::timeout, this, [timer] { timer->Fire(); });
+        // A tick is an event handler of its own: an error it reports ends only that tick.
+        connect(qt, &QTimer::timeout, this, [timer] { Guarded(nullptr, [timer] { timer->Fire(); }); });
     }
     const int64_t wait = std::clamp<int64_t>(dueMs - NowMs(), 0, INT32_MAX);
     qt->start(static_cast<int>(wait));

@@ -54,6 +54,7 @@ public:
     std::vector<VoiceToken> voices{{"espeak-ng", "cmn", "zh", "Chinese (Mandarin)"},
                                    {"espeak-ng", "en", "en", "English"}};
     bool available = true;
+    bool speakFails = false;
     int connects = 0;
     std::vector<std::pair<std::string, std::string>> spoken;  // (voice, text)
 
@@ -62,7 +63,10 @@ public:
         explicit Connection(FakeSpeech& s) : s_(s) {}
         std::vector<VoiceToken> ListVoices() override { return s_.voices; }
         void SetVoice(const VoiceToken& v) override { voice_ = v.name; }
-        void Speak(const std::string& text) override { s_.spoken.emplace_back(voice_, text); }
+        void Speak(const std::string& text) override {
+            if (s_.speakFails) throw SpeechError("the speech service went away");
+            s_.spoken.emplace_back(voice_, text);
+        }
 
     private:
         FakeSpeech& s_;

@@ -49,6 +49,7 @@ protected:
 
     void Start() {
         MainWindowServices s;
+        s.scheduler = nullptr;
         auto hk = std::make_unique<test::FakeHotkeys>();
         hotkeys = hk.get();
         hotkeys->taken = takenHotkeys;
@@ -58,9 +59,11 @@ protected:
         speech->available = speechAvailable;
         s.speech = std::move(sp);
         s.endSound = [this] { ++endSounds; };
-        auto sch = std::make_unique<VirtualScheduler>();
-        clock = sch.get();
-        s.scheduler = std::move(sch);
+        if (!realTime) {
+            auto sch = std::make_unique<VirtualScheduler>();
+            clock = sch.get();
+            s.scheduler = std::move(sch);
+        }
         window = std::make_unique<TFrmMain_mivo>(std::move(s));
     }
     void StartShown() {
@@ -76,6 +79,7 @@ protected:
     std::vector<Message> messages;
     std::set<std::pair<uint16_t, uint16_t>> takenHotkeys;
     bool speechAvailable = true;
+    bool realTime = false;  // the program's own timers instead of virtual time
     std::unique_ptr<TFrmMain_mivo> window;
     test::FakeHotkeys* hotkeys = nullptr;
     test::FakeSpeech* speech = nullptr;
@@ -401,6 +405,24 @@ TEST_F(MainWindowTest, CalledNamesAreSpokenInTheChosenVoice) {
     window->N11Click();
     ASSERT_EQ(speech->spoken.size(), 1u);
     EXPECT_EQ(speech->spoken[0], std::make_pair(std::string("cmn"), std::string("张三")));
+}
+
+TEST_F(MainWindowTest, ASpeakErrorInATimerTickIsReportedAndCallingGoesOn) {
+    realTime = true;
+    WriteIni(std::string("[set]\ncantts=1\nttsname=English\nshunxuall=1\nshunxuallInterval=50\n") +
+             (kThreeNames + 6));
+    StartShown();
+    ASSERT_TRUE(window->State().SpeechReady);
+    speech->speakFails = true;
+    window->N11Click();  // the first call, by hand
+    QTest::qWait(300);   // the automatic calls that follow come from the timer
+    EXPECT_EQ(Name(), "王五");
+    EXPECT_FALSE(window->Roll().Timer5.Running());  // the pass ended as usual
+    ASSERT_EQ(messages.size(), 3u);
+    for (const Message& m : messages) {
+        EXPECT_EQ(m.kind, MessageKind::Error);
+        EXPECT_EQ(m.text, "the speech service went away");
+    }
 }
 
 TEST_F(MainWindowTest, AboutBoxShowsTheTwoTexts) {
