@@ -25,33 +25,40 @@ public:
     bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
     // Converts `in`; at a byte run the converter refuses, appends `replacement` and goes on
-    // after `skip(in, pos)` bytes.
+    // after `skip(in, pos)` bytes. Converts straight into the result: every call of the
+    // converter costs, so it gets all the input and room at once.
     template <class Skip>
     std::string Convert(std::string_view in, std::string_view replacement, Skip skip) {
-        std::string out;
-        out.reserve(in.size() * 2 + 8);
-        char buffer[512];
-        std::size_t pos = 0;
+        std::string out(in.size() + in.size() / 2 + 16, '\0');
+        std::size_t used = 0, pos = 0;
+        auto call = [&](char** src, std::size_t* srcLeft) {
+            char* dst = out.data() + used;
+            std::size_t dstLeft = out.size() - used;
+            std::size_t rc = iconv(cd_, src, srcLeft, &dst, &dstLeft);
+            used = static_cast<std::size_t>(dst - out.data());
+            return rc;
+        };
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         while (pos < in.size()) {
             char* src = const_cast<char*>(in.data() + pos);
             std::size_t srcLeft = in.size() - pos;
-            char* dst = buffer;
-            std::size_t dstLeft = sizeof buffer;
-            std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            std::size_t rc = call(&src, &srcLeft);
             int err = errno;
-            out.append(buffer, dst);
             pos = in.size() - srcLeft;
-            if (rc == static_cast<std::size_t>(-1) && err != E2BIG) {
-                out += replacement;
-                pos += skip(in, pos);
-                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            if (rc != static_cast<std::size_t>(-1)) continue;
+            if (err == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
             }
+            if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
+            out.replace(used, replacement.size(), replacement);
+            used += replacement.size();
+            pos += skip(in, pos);
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
-        char* dst = buffer;
-        std::size_t dstLeft = sizeof buffer;
-        iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
-        out.append(buffer, dst);
+        if (out.size() - used < 16) out.resize(used + 16);
+        call(nullptr, nullptr);
+        out.resize(used);
         return out;
     }
 
@@ -86,6 +93,24 @@ bool IsValidUtf8(std::string_view s) {
         i += n;
     }
     return true;
+}
+
+bool IsMostlyUtf8(std::string_view s) {
+    std::size_t high = 0, stray = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = Utf8SequenceLength(s, i);
+        if (n == 0) {
+            ++stray;
+            n = 1;
+        }
+        high += n;
+        i += n;
+    }
+    return stray * 20 <= high;
 }
 
 std::string SanitizeUtf8(std::string_view s) {

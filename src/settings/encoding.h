@@ -11,6 +11,11 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i);
 
 bool IsValidUtf8(std::string_view s);
 
+// Well-formed UTF-8 but for a few stray bytes: at most one in twenty of the bytes from 0x80
+// up stands outside a well-formed sequence. Text in GB18030 has many more (most of its
+// characters are no UTF-8), so a UTF-8 file with a byte gone wrong still reads as UTF-8.
+bool IsMostlyUtf8(std::string_view s);
+
 // Every byte that is not part of a well-formed sequence becomes U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
 

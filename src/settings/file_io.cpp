@@ -1,8 +1,11 @@
 #include "settings/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +71,37 @@ int CreateTemporary(const fs::path& target, fs::path& tempPath) {
     return -1;
 }
 
+// "." + name + "." + pid + "." + number + ".tmp", as CreateTemporary makes them: the writer's
+// process id, or 0 when `entry` is no such name.
+long TemporaryWriter(std::string_view entry, std::string_view prefix) {
+    if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) return 0;
+    entry = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
+    const std::size_t dot = entry.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot + 1 == entry.size() || dot > 9) return 0;
+    auto digits = [](std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; };
+    if (!digits(entry.substr(0, dot)) || !digits(entry.substr(dot + 1))) return 0;
+    return std::stol(std::string(entry.substr(0, dot)));
+}
+
+// A writer killed between creating its temporary file and renaming it leaves the file behind,
+// as large as set.ini; nothing reads it, but each kill would add one. Removed once its writer
+// is gone, or when it is older than any write takes (its process id may have been reused).
+void RemoveStrayTemporaries(const fs::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".";
+    const auto now = std::chrono::system_clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& entry = it->path();
+        const long pid = TemporaryWriter(entry.filename().native(), prefix);
+        if (pid <= 0) continue;
+        struct stat st {};
+        if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool writerGone = pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        const auto modified = std::chrono::system_clock::from_time_t(st.st_mtime);
+        if (writerGone || now - modified > std::chrono::hours(1)) ::unlink(entry.c_str());
+    }
+}
+
 }  // namespace
 
 std::string FullPath(const fs::path& path) {
@@ -76,7 +110,7 @@ std::string FullPath(const fs::path& path) {
     return (ec ? path : full).string();
 }
 
-Snapshot ReadFile(const fs::path& path) {
+Snapshot ReadFile(const fs::path& path, std::string_view known) {
     Snapshot snap;
     // Non-blocking, so that a FIFO in the file's place cannot hang the program.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -90,18 +124,57 @@ Snapshot ReadFile(const fs::path& path) {
         snap.status = Snapshot::Status::Unreadable;
         return snap;
     }
-    char buffer[65536];
+    auto readSome = [&fd](char* to, std::size_t room) {
+        for (;;) {
+            ssize_t n = ::read(fd.get(), to, room);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    };
+    // While the file matches `known`, chunks are compared and dropped.
+    std::size_t matched = 0;
+    bool comparing = static_cast<std::size_t>(st.st_size) == known.size();
+    char chunk[65536];
+    while (comparing) {
+        ssize_t n = readSome(chunk, sizeof chunk);
+        if (n < 0) {
+            snap.status = Snapshot::Status::Unreadable;
+            return snap;
+        }
+        const auto got = static_cast<std::size_t>(n);
+        if (got == 0 && matched == known.size()) {
+            snap.status = Snapshot::Status::Read;
+            snap.same = true;
+            return snap;
+        }
+        if (got == 0 || got > known.size() - matched ||
+            std::string_view(chunk, got) != known.substr(matched, got)) {
+            snap.bytes.reserve(std::max<std::size_t>(known.size(), matched + got));
+            snap.bytes.append(known.substr(0, matched));
+            snap.bytes.append(chunk, got);
+            comparing = false;
+            if (got == 0) {
+                snap.status = Snapshot::Status::Read;
+                return snap;
+            }
+            break;
+        }
+        matched += got;
+    }
+    // Read straight into the result, sized by the file: a large file costs one copy.
+    std::size_t used = snap.bytes.size();
+    snap.bytes.resize(std::max(used, static_cast<std::size_t>(st.st_size)) + 1);
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (used == snap.bytes.size()) snap.bytes.resize(snap.bytes.size() * 2);  // it grew
+        ssize_t n = readSome(snap.bytes.data() + used, snap.bytes.size() - used);
         if (n == 0) break;
         if (n < 0) {
-            if (errno == EINTR) continue;
             snap.status = Snapshot::Status::Unreadable;
             snap.bytes.clear();
             return snap;
         }
-        snap.bytes.append(buffer, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
+    snap.bytes.resize(used);
     snap.status = Snapshot::Status::Read;
     return snap;
 }
@@ -131,6 +204,13 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
     struct stat folderStat {};
     if (::stat(folder.c_str(), &folderStat) != 0 || !MayWrite(folder, folderStat)) fail();
 
+    // Past the process's file-size limit the kernel would end the program (SIGXFSZ) in the
+    // middle of the write; refuse it as any other write the system does not allow.
+    struct rlimit sizeLimit {};
+    if (::getrlimit(RLIMIT_FSIZE, &sizeLimit) == 0 && sizeLimit.rlim_cur != RLIM_INFINITY &&
+        bytes.size() > sizeLimit.rlim_cur)
+        fail();
+
     fs::path tempPath;
     Fd fd(CreateTemporary(target, tempPath));
     if (fd.get() < 0) fail();
@@ -153,6 +233,7 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
     // Make the rename itself durable; the new content is in place whatever this gives.
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
+    RemoveStrayTemporaries(target);
 }
 
 }  // namespace mivo::file_io

@@ -10,19 +10,23 @@ struct Snapshot {
     enum class Status { Missing, Read, Unreadable };
     Status status = Status::Missing;
     std::string bytes;
+    bool same = false;  // Read, and exactly `known`: `bytes` is then left empty
 };
 
 // The path as "Unable to write to" shows it: absolute.
 std::string FullPath(const std::filesystem::path& path);
 
 // Follows symbolic links. Only a regular file is read; a directory, a FIFO or a file that
-// cannot be opened or read is Unreadable, a path that does not exist Missing.
-Snapshot ReadFile(const std::filesystem::path& path);
+// cannot be opened or read is Unreadable, a path that does not exist Missing. A file that
+// holds exactly `known` is compared, not copied: a large file read again costs no memory.
+Snapshot ReadFile(const std::filesystem::path& path, std::string_view known = {});
 
 // Puts `bytes` in place of the file (or creates it): a temporary file in the same folder,
 // flushed to disk, then renamed over it. A symbolic link is kept and its target replaced.
 // The file's mode is kept. Throws WriteError with the absolute path of `path` when the
-// file or its folder may not be written; the file on disk is then unchanged.
+// file or its folder may not be written, or `bytes` are more than the process's file-size
+// limit allows; the file on disk is then unchanged. After a replacement, temporary files
+// that killed writers left beside it are removed.
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace mivo::file_io

@@ -61,32 +61,32 @@ struct Place {
     std::size_t section = npos;     // line of the section header
     std::size_t sectionEnd = npos;  // line after the section's last line
     std::size_t key = npos;         // line of the entry
-    std::string_view value;         // text after the entry's first "="
 };
 
 template <class Lines>
 Place Find(const Lines& lines, std::string_view section, std::string_view key) {
+    using Kind = typename Lines::value_type::Kind;
     Place place;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::optional<std::string_view> name = SectionName(lines[i].text);
+        const auto& line = lines[i];
         if (place.section == Place::npos) {
-            if (name && SameName(*name, section)) place.section = i;
+            if (line.kind == Kind::Header && SameName(line.name, section)) place.section = i;
             continue;
         }
-        if (name) {
+        if (line.kind == Kind::Header) {
             place.sectionEnd = i;
             return place;
         }
-        if (place.key != Place::npos) continue;
-        std::string_view text = lines[i].text;
-        std::size_t eq = text.find('=');
-        if (eq != std::string_view::npos && SameName(TrimBlanks(text.substr(0, eq)), key)) {
-            place.key = i;
-            place.value = text.substr(eq + 1);
-        }
+        if (place.key == Place::npos && line.kind == Kind::Entry && SameName(line.name, key)) place.key = i;
     }
     if (place.section != Place::npos) place.sectionEnd = lines.size();
     return place;
+}
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 }  // namespace
@@ -94,13 +94,24 @@ Place Find(const Lines& lines, std::string_view section, std::string_view key) {
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) { Load(); }
 
 bool IniFile::Load() const {
-    file_io::Snapshot snap = file_io::ReadFile(path_);
-    std::string_view bytes = snap.bytes;
+    file_io::Snapshot snap = file_io::ReadFile(path_, bytes_);
+    if (!snap.same) {
+        bytes_ = std::move(snap.bytes);
+        parsed_ = false;
+    }
+    if (!parsed_) {
+        Parse(bytes_);
+        parsed_ = true;
+    }
+    return snap.status != file_io::Snapshot::Status::Unreadable;
+}
+
+void IniFile::Parse(std::string_view bytes) const {
     if (bytes.starts_with(kBom)) {
         encoding_ = TextEncoding::Utf8Bom;
         bytes.remove_prefix(kBom.size());
     } else {
-        encoding_ = encoding::IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+        encoding_ = encoding::IsMostlyUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Gb18030;
     }
     lines_.clear();
     defaultEnding_.clear();
@@ -113,13 +124,42 @@ bool IniFile::Load() const {
         if (end < bytes.size())
             line.ending = bytes.substr(end, bytes.substr(end, 2) == "\r\n" ? 2 : 1);
         pos = end + line.ending.size();
-        line.text = encoding_ == TextEncoding::Gb18030 ? encoding::Gb18030ToUtf8(line.raw)
-                                                       : encoding::SanitizeUtf8(line.raw);
+        Classify(line);
         if (defaultEnding_.empty()) defaultEnding_ = line.ending;
         lines_.push_back(std::move(line));
     }
     if (defaultEnding_.empty()) defaultEnding_ = "\n";
-    return snap.status != file_io::Snapshot::Status::Unreadable;
+}
+
+// Only names are decoded, so that a huge value costs nothing until it is read. A line's first
+// byte after blanks starts a character, and blanks and "=" are never part of a GB18030
+// character (nor of a UTF-8 one; a byte that does not decode stays one character), so a
+// header's "[" and an entry's first "=" are found in the raw bytes. A "]" may be the second
+// byte of a GB18030 character: a header is decoded whole.
+void IniFile::Classify(Line& line) const {
+    std::string_view raw = line.raw;
+    std::string_view trimmed = TrimBlanks(raw);
+    line.blank = trimmed.empty();
+    line.kind = Line::Kind::Other;
+    line.name.clear();
+    if (trimmed.starts_with('[')) {
+        const std::string text = Decode(raw);
+        if (std::optional<std::string_view> name = SectionName(text)) {
+            line.kind = Line::Kind::Header;
+            line.name = *name;
+            return;
+        }
+    }
+    const std::size_t eq = raw.find('=');
+    if (eq == std::string_view::npos) return;
+    line.kind = Line::Kind::Entry;
+    line.eq = eq;
+    line.name = TrimBlanks(Decode(raw.substr(0, eq)));
+}
+
+std::string IniFile::Decode(std::string_view raw) const {
+    if (IsAscii(raw)) return std::string(raw);
+    return encoding_ == TextEncoding::Gb18030 ? encoding::Gb18030ToUtf8(raw) : encoding::SanitizeUtf8(raw);
 }
 
 std::string IniFile::Encode(std::string_view text) const {
@@ -139,7 +179,9 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     Load();
     Place place = Find(lines_, section, key);
-    return std::string(place.key == Place::npos ? defaultValue : ReadableValue(place.value));
+    if (place.key == Place::npos) return std::string(defaultValue);
+    const Line& line = lines_[place.key];
+    return std::string(ReadableValue(Decode(std::string_view(line.raw).substr(line.eq + 1))));
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -147,7 +189,9 @@ int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
     Load();
     Place place = Find(lines_, section, key);
     if (place.key == Place::npos) return defaultValue;
-    return ParseInteger(ReadableValue(place.value)).value_or(defaultValue);
+    const Line& line = lines_[place.key];
+    return ParseInteger(ReadableValue(Decode(std::string_view(line.raw).substr(line.eq + 1))))
+        .value_or(defaultValue);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
@@ -157,23 +201,39 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     // Writing over a file that could not be read would throw its content away.
     if (!Load()) throw WriteError(file_io::FullPath(path_));
-    const std::string sectionName = OneLine(section), keyName = OneLine(key);
-    const std::string text = OneLine(value);
+    Put(OneLine(section), OneLine(key), OneLine(value));
+    Commit();
+}
+
+void IniFile::WriteStrings(std::string_view section, const std::vector<Entry>& entries) {
+    if (!Load()) throw WriteError(file_io::FullPath(path_));
+    const std::string sectionName = OneLine(section);
+    for (const Entry& entry : entries) Put(sectionName, OneLine(entry.key), OneLine(entry.value));
+    Commit();
+}
+
+void IniFile::Put(const std::string& sectionName, const std::string& keyName, const std::string& text) {
     Place place = Find(lines_, sectionName, keyName);
-    // Only the raw bytes go to disk; the next operation loads the file afresh.
-    auto makeLine = [&](std::string_view lineText) { return Line{Encode(lineText), defaultEnding_, {}}; };
+    auto makeLine = [&](std::string_view lineText) {
+        Line line;
+        line.raw = Encode(lineText);
+        line.ending = defaultEnding_;
+        Classify(line);
+        return line;
+    };
     if (place.key != Place::npos) {
         // Replaced where it stands: the bytes up to the "=" and the line end stay.
         Line& line = lines_[place.key];
-        line.raw.resize(line.raw.find('=') + 1);
+        line.raw.resize(line.eq + 1);
         line.raw += Encode(text);
+        Classify(line);
     } else {
         std::vector<Line> added;
         std::size_t at = lines_.size();
         if (place.section != Place::npos) {
             at = place.section + 1;
             for (std::size_t i = place.section + 1; i < place.sectionEnd; ++i)
-                if (!TrimBlanks(lines_[i].text).empty()) at = i + 1;
+                if (!lines_[i].blank) at = i + 1;
         } else {
             added.push_back(makeLine("[" + sectionName + "]"));
         }
@@ -186,7 +246,15 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         if (at > 0 && lines_[at - 1].ending.empty()) lines_[at - 1].ending = defaultEnding_;
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     }
-    file_io::ReplaceFile(path_, Serialize());
+}
+
+void IniFile::Commit() {
+    // The lines now hold what the file will; if it cannot, the next load parses it afresh.
+    std::string bytes = Serialize();
+    parsed_ = false;
+    file_io::ReplaceFile(path_, bytes);
+    bytes_ = std::move(bytes);
+    parsed_ = true;
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {

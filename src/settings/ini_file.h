@@ -4,9 +4,10 @@
 // then renamed over it), so every later read, through any opening, sees it and a crash
 // never leaves half a file.
 //
-// Text inside the program is UTF-8. A file that is valid UTF-8 (with or without a BOM) is
-// read as UTF-8, anything else as GB18030, and it is written back in the encoding it was
-// read in; a file that starts with a BOM is taken as UTF-8 even with stray bytes in it.
+// Text inside the program is UTF-8. A file that is UTF-8 (with or without a BOM; a few stray
+// bytes allowed, see encoding::IsMostlyUtf8) is read as UTF-8, anything else as GB18030, and
+// it is written back in the encoding it was read in; a file that starts with a BOM is taken
+// as UTF-8 whatever else it holds. Stray bytes read as U+FFFD and stay in the file.
 // Lines the program does not touch are written back byte for byte.
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,15 @@ public:
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
+    // Several keys of one section, in order, with one replacement of the file: a large file
+    // is then rewritten once, not once for each key. Throws WriteError as the writes above;
+    // none of the keys is then written.
+    struct Entry {
+        std::string_view key;
+        std::string value;
+    };
+    void WriteStrings(std::string_view section, const std::vector<Entry>& entries);
+
     const std::filesystem::path& Path() const { return path_; }
     TextEncoding Encoding() const { return encoding_; }
 
@@ -43,19 +53,33 @@ private:
     struct Line {
         std::string raw;     // bytes as in the file, without the line end
         std::string ending;  // "\r\n", "\n", "\r" or "" (last line without one)
-        std::string text;    // raw decoded to UTF-8 (as loaded; a write changes only raw)
+        // What the line is, found once per load. Only names are decoded: a value is decoded
+        // when it is read, so that a huge one costs nothing until then.
+        enum class Kind : uint8_t { Other, Header, Entry } kind = Kind::Other;
+        bool blank = false;  // nothing but blanks
+        std::string name;    // section name (Header) or key, blanks trimmed (Entry); UTF-8
+        std::size_t eq = 0;  // Entry: offset of the first "=" in raw
     };
     std::filesystem::path path_;
     // What the file held at the last operation: each read and write takes the file afresh,
-    // so writes made through other openings since are seen and never lost.
+    // so writes made through other openings since are seen and never lost. The lines are
+    // kept with the bytes they came from and parsed again only when those bytes change.
     mutable TextEncoding encoding_ = TextEncoding::Utf8;
     mutable std::vector<Line> lines_;
     mutable std::string defaultEnding_ = "\n";
+    mutable std::string bytes_;
+    mutable bool parsed_ = false;
 
     // Reads the file; false when it exists but cannot be read (it then reads as empty).
     bool Load() const;
+    void Parse(std::string_view bytes) const;
+    void Classify(Line& line) const;
+    std::string Decode(std::string_view raw) const;
     std::string Encode(std::string_view text) const;
     std::string Serialize() const;
+    // Puts one entry into the lines; Commit writes them to the file.
+    void Put(const std::string& sectionName, const std::string& keyName, const std::string& text);
+    void Commit();
 };
 
 }  // namespace mivo

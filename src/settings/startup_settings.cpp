@@ -65,16 +65,17 @@ WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, std::str
 }
 
 void WriteShutdownSettings(IniFile& ini, const WindowSettings& window) {
-    ini.WriteInteger(kSet, "formwidth", window.width);
-    ini.WriteInteger(kSet, "formheight", window.height);
-    ini.WriteInteger(kSet, "formleft", window.left);
-    ini.WriteInteger(kSet, "formtop", window.top);
-    ini.WriteInteger(kSet, "labelfontsize", window.fontSize);
-    ini.WriteString(kSet, "labelfontname", window.fontName);
-    ini.WriteString(kSet, "labelfontcolor", window.fontColorText);
-    ini.WriteString(kSet, "backcolor", window.backColorText);
-    ini.WriteBool(kSet, "BorderStyleNone", window.borderNone);
-    ini.WriteBool(kSet, "FormTransparent", window.transparent);
+    auto number = [](int32_t v) { return std::to_string(v); };
+    ini.WriteStrings(kSet, {{"formwidth", number(window.width)},
+                            {"formheight", number(window.height)},
+                            {"formleft", number(window.left)},
+                            {"formtop", number(window.top)},
+                            {"labelfontsize", number(window.fontSize)},
+                            {"labelfontname", window.fontName},
+                            {"labelfontcolor", window.fontColorText},
+                            {"backcolor", window.backColorText},
+                            {"BorderStyleNone", window.borderNone ? "1" : "0"},
+                            {"FormTransparent", window.transparent ? "1" : "0"}});
 }
 
 }  // namespace mivo

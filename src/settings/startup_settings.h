@@ -25,8 +25,10 @@ struct WindowSettings {
 WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, std::string& classList);
 
 // The shutdown's ten keys, in order (fontColorText is LabelFontColor, backColorText the
-// big label's background by the colour-to-text rule). Throws WriteError at the first
-// write refused; the keys before it stay written.
+// big label's background by the colour-to-text rule), in one replacement of the file, so
+// that a large set.ini is rewritten once. Throws WriteError when the file system refuses;
+// the file is then unchanged: a refusal comes at the first key anyway, and a full disk
+// leaves all ten old values rather than some of each.
 void WriteShutdownSettings(IniFile& ini, const WindowSettings& window);
 
 }  // namespace mivo
