@@ -184,7 +184,7 @@ void TFrmMain_mivo::FormCreate() {
 
     QFont font = Label_tm->font();
     font.setFamily(Q(w.fontName));
-    font.setPointSize(w.fontSize > 0 ? w.fontSize : font.pointSize());
+    if (w.fontSize > 0) font.setPointSize(w.fontSize);
     Label_tm->setFont(font);
     // A colour text that is not a colour is reported; start-up goes on with the default.
     fontColor_ = ToQColor(kClLime);
@@ -395,7 +395,7 @@ void TFrmMain_mivo::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange) return;
     // The window manager reports our own iconify and restore late, sometimes after the next
     // one; only a change well away from ours comes from the user.
-    const bool ours = appMinimized_ || ownStateChange_.isValid() && ownStateChange_.elapsed() < 1500;
+    const bool ours = appMinimized_ || (ownStateChange_.isValid() && ownStateChange_.elapsed() < 1500);
     if (!isMinimized()) {
         if (appMinimized_ && isVisible() && !ours) appMinimized_ = false;  // the WM brought it back
         return;
