@@ -64,7 +64,6 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     InitResources();
     setObjectName(QStringLiteral("FrmMain_mivo"));
     setWindowTitle(QString::fromUtf8(kCaption));
-    setWindowIcon(QIcon(QStringLiteral(":/mivo.svg")));
     // A restore for a call or a countdown must not take the keyboard from the program in use.
     setAttribute(Qt::WA_ShowWithoutActivating);
     hotkeys_ = std::move(services_.hotkeys);
@@ -76,15 +75,15 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     CreateControls();
     CreateMenus();
 
-    // The tray icon is there while the window is being created, with the program's icon.
-    TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+    // The tray icon comes with the first frame (ShowIcons): drawing the icon and docking
+    // into the tray would delay the window.
+    TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setToolTip(QString::fromUtf8(kAppTitle));
     TrayIcon1->setContextMenu(PopupMenu2);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) MenuItem1Click();
             });
-    TrayIcon1->show();
 
     // Logging off ends the program without the shutdown.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
@@ -221,6 +220,15 @@ void TFrmMain_mivo::FormCreate() {
     roll_->StartUpTimers();
 }
 
+void TFrmMain_mivo::ShowIcons() {
+    if (iconsShown_) return;
+    iconsShown_ = true;
+    const QIcon icon(QStringLiteral(":/mivo.svg"));
+    setWindowIcon(icon);
+    TrayIcon1->setIcon(icon);
+    TrayIcon1->show();
+}
+
 void TFrmMain_mivo::RegisterHotKeys() {
     hotkeys_->SetHandler([this](uint16_t key, uint16_t mods) { HotKeyMessage(key, mods); });
     struct Item {
@@ -233,8 +241,10 @@ void TFrmMain_mivo::RegisterHotKeys() {
     };
     for (Item& item : items) {
         item.group.Id = hotkeys_->AcquireId();
-        if (!hotkeys_->Register(item.group.Id, item.group.Key, item.group.Modifiers))
+        if (!hotkeys_->Register(item.group.Id, item.group.Key, item.group.Modifiers)) {
+            ShowIcons();
             ShowPlainMessage(nullptr, QString::fromUtf8(item.failure));
+        }
     }
 }
 
@@ -352,6 +362,9 @@ void TFrmMain_mivo::RestoreApp() {
 void TFrmMain_mivo::Speak(const std::string& text) { SpeakCalledName(state_, *speechVoice_, text); }
 
 void TFrmMain_mivo::PlayEndSound() {
+    // "ready" goes on the screen first: the first sound loads and connects the sound
+    // system, which takes longer than the end of the countdown may be late.
+    repaint();
     if (services_.endSound) services_.endSound();
 }
 
@@ -606,6 +619,10 @@ void TFrmMain_mivo::UpdateShape() {
 bool TFrmMain_mivo::eventFilter(QObject* watched, QEvent* event) {
     if (watched != Label_tm && watched != Label_sdtime) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Paint:
+        // The first frame is on its way to the screen once this paint returns.
+        if (!iconsShown_) QTimer::singleShot(0, this, [this] { ShowIcons(); });
+        break;
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() != Qt::LeftButton) break;
@@ -694,9 +711,13 @@ SpeechVoiceObject& TFrmMain_mivo::TestVoice() {
     return *testVoice_;
 }
 
-void TFrmMain_mivo::Hint(const std::string& text) { ShowHint(isVisible() ? this : nullptr, Q(text)); }
+void TFrmMain_mivo::Hint(const std::string& text) {
+    ShowIcons();
+    ShowHint(isVisible() ? this : nullptr, Q(text));
+}
 
 void TFrmMain_mivo::PlainMessage(const std::string& text) {
+    ShowIcons();
     ShowPlainMessage(isVisible() ? this : nullptr, Q(text));
 }
 

@@ -131,6 +131,9 @@ private:
     void N5Toggled();
     void N7Toggled();
     void RegisterHotKeys();
+    // The program's icon and the tray icon, after the window's first frame, or at once
+    // when a start-up message is about to be shown.
+    void ShowIcons();
     void OpenDialog(const std::function<void()>& open);
     // SpeechMessages
     void Hint(const std::string& text) override;
@@ -154,6 +157,7 @@ private:
     bool sessionEnding_ = false;
     bool closing_ = false;
     bool shapePending_ = false;
+    bool iconsShown_ = false;
     QRect pendingOuter_;
     int outerFixes_ = 0;
     QTimer outerTimer_;

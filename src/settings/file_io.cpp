@@ -102,7 +102,23 @@ void RemoveStrayTemporaries(const fs::path& target) {
     }
 }
 
+Stamp StampFrom(const struct stat& st) {
+    Stamp stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
 }  // namespace
+
+Stamp StampOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return StampFrom(st);
+}
 
 std::string FullPath(const fs::path& path) {
     std::error_code ec;
@@ -124,6 +140,7 @@ Snapshot ReadFile(const fs::path& path, std::string_view known) {
         snap.status = Snapshot::Status::Unreadable;
         return snap;
     }
+    snap.stamp = StampFrom(st);
     auto readSome = [&fd](char* to, std::size_t room) {
         for (;;) {
             ssize_t n = ::read(fd.get(), to, room);

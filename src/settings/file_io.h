@@ -1,17 +1,31 @@
 #pragma once
 // Reading set.ini whole and replacing it in one step.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace mivo::file_io {
 
+// Which file a path names and when it last changed. Every replacement (ReplaceFile) is a new
+// file, and any other change moves the change times: equal stamps mean the file read before,
+// unless it was rewritten in place to the same size within one tick of the file system's clock.
+struct Stamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = -1, modifiedNs = 0, changedNs = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
 struct Snapshot {
     enum class Status { Missing, Read, Unreadable };
     Status status = Status::Missing;
     std::string bytes;
     bool same = false;  // Read, and exactly `known`: `bytes` is then left empty
+    Stamp stamp;        // of the file read (Read only)
 };
+
+// The stamp of the regular file at `path` (links followed); a default one when there is none.
+Stamp StampOf(const std::filesystem::path& path);
 
 // The path as "Unable to write to" shows it: absolute.
 std::string FullPath(const std::filesystem::path& path);

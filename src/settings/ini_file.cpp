@@ -94,7 +94,10 @@ bool IsAscii(std::string_view s) {
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) { Load(); }
 
 bool IniFile::Load() const {
+    // The file read last, unchanged: one stat instead of reading it again.
+    if (parsed_ && stamp_.size >= 0 && file_io::StampOf(path_) == stamp_) return true;
     file_io::Snapshot snap = file_io::ReadFile(path_, bytes_);
+    stamp_ = snap.status == file_io::Snapshot::Status::Read ? snap.stamp : file_io::Stamp{};
     if (!snap.same) {
         bytes_ = std::move(snap.bytes);
         parsed_ = false;
@@ -118,8 +121,9 @@ void IniFile::Parse(std::string_view bytes) const {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         Line line;
-        std::size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = bytes.size();
+        // A plain scan: find_first_of calls memchr on its two characters for every byte.
+        std::size_t end = pos;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
         line.raw = bytes.substr(pos, end - pos);
         if (end < bytes.size())
             line.ending = bytes.substr(end, bytes.substr(end, 2) == "\r\n" ? 2 : 1);
@@ -255,6 +259,7 @@ void IniFile::Commit() {
     file_io::ReplaceFile(path_, bytes);
     bytes_ = std::move(bytes);
     parsed_ = true;
+    stamp_ = file_io::StampOf(path_);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {

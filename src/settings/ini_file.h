@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/file_io.h"
+
 namespace mivo {
 
 enum class TextEncoding { Utf8, Utf8Bom, Gb18030 };
@@ -69,6 +71,7 @@ private:
     mutable std::string defaultEnding_ = "\n";
     mutable std::string bytes_;
     mutable bool parsed_ = false;
+    mutable file_io::Stamp stamp_;  // of the file the lines came from
 
     // Reads the file; false when it exists but cannot be read (it then reads as empty).
     bool Load() const;

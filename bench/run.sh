@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Builds mivo (Release) and the benchmark tools, measures every figure against its reference
+# in the same run and prints the table (also written to OUT/summary.md, raw data in OUT/raw).
+#
+#   bash bench/run.sh [--quick] [--runs N] [--idle SECONDS] [--only LIST]
+#                     [--tree DIR] [--build DIR] [--out DIR]
+#
+#   --quick        3 runs, 10 s idle windows, 50 presses, the countdown in the first run only
+#   --runs N       runs of each figure (default 5)
+#   --idle S       length of the idle windows (default 60)
+#   --only LIST    comma-separated among startup,hotkey,flash,idle,clock,countdown,scale
+#   --tree DIR     the source tree to build and measure (default: the one holding bench/)
+#   --build DIR    build folder (default: TREE/build-bench)
+#   --out DIR      results (default: bench/out)
+set -euo pipefail
+bench=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+tree=$(cd "$bench/.." && pwd)
+build=""
+out=$bench/out
+runs=5
+idle=60
+presses=200
+flash_calls=5
+countdown_runs=""
+only=startup,hotkey,flash,idle,clock,countdown,scale
+
+while [ $# -gt 0 ]; do
+    case $1 in
+    --quick) runs=3 idle=10 presses=50 flash_calls=3 countdown_runs=1 ;;
+    --runs) runs=$2; shift ;;
+    --idle) idle=$2; shift ;;
+    --only) only=$2; shift ;;
+    --tree) tree=$(cd "$2" && pwd); shift ;;
+    --build) build=$2; shift ;;
+    --out) out=$2; shift ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "bench: unknown option $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+build=${build:-$tree/build-bench}
+countdown_runs=${countdown_runs:-$runs}
+jobs=$(nproc)
+started=$(date +%s)
+
+# What building and running need, and what only the benchmarks need.
+bash "$tree/scripts/setup.sh"
+for p in libxcb-damage0-dev; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo=sudo
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$p"
+    fi
+done
+
+echo "== build (Release)" >&2
+mkdir -p "$build"
+# step LOG CMD...: runs CMD with its output in $build/LOG, shown only when it fails.
+step() {
+    local log=$build/$1
+    shift
+    "$@" >"$log" 2>&1 || { tail -n 30 "$log" >&2; echo "bench: failed: $*" >&2; exit 1; }
+}
+step build-mivo.log cmake -S "$tree" -B "$build/mivo" -DCMAKE_BUILD_TYPE=Release -DMIVO_TESTS=OFF
+step build-mivo.log cmake --build "$build/mivo" --target mivo -j"$jobs"
+step build-tools.log cmake -S "$bench" -B "$build/tools" -DCMAKE_BUILD_TYPE=Release -DMIVO_ROOT="$tree"
+step build-tools.log cmake --build "$build/tools" -j"$jobs"
+
+rm -rf "$out/raw"
+mkdir -p "$out/raw"
+raw=$(cd "$out/raw" && pwd)
+export PROBE=$build/tools/probe REF=$build/tools/reference_window MIVO=$build/mivo/mivo
+export SET_INI=$tree/data/set.ini RAW=$raw RUNS=$runs IDLE=$idle PRESSES=$presses ONLY=$only
+export FLASH_CALLS=$flash_calls COUNTDOWN_RUNS=$countdown_runs
+# The window titles the probe finds the windows by.
+export MIVO_TITLE="Vokel- V1.9" REF_TITLE="mivo-bench-reference"
+
+if [[ ",$only," == *",scale,"* ]]; then
+    echo "== set.ini at scale" >&2
+    mkdir -p "$build/scale"
+    "$build/tools/settings_scale" "$build/scale" "$runs" | grep -v '^#' >"$raw/scale.tsv"
+fi
+
+if [[ "$only" =~ startup|hotkey|flash|idle|clock|countdown ]]; then
+    echo "== window figures: $runs runs, ${idle} s idle windows" >&2
+    export SYNC=$raw/sync
+    mkdir -p "$SYNC"
+    bash "$tree/tests/env/with-session.sh" bash "$bench/desktop.sh" main & main=$!
+    bash "$tree/tests/env/with-session.sh" bash "$bench/desktop.sh" timers & timers=$!
+    rc=0
+    wait "$main" || rc=$?
+    wait "$timers" || rc=$?
+    rm -rf "$SYNC"
+    [ "$rc" -eq 0 ] || { echo "bench: a desktop failed (exit $rc)" >&2; exit "$rc"; }
+fi
+
+{
+    echo "mivo benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs," \
+        "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
+        "$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo) memory"
+    echo "command: bash bench/run.sh$( [ "$runs" = 5 ] && [ "$idle" = 60 ] || echo " (runs $runs, idle ${idle} s)")" \
+        "in $(($(date +%s) - started)) s; tree $tree at $(git -C "$tree" describe --always --dirty 2>/dev/null || echo "?")"
+    echo
+    bash "$bench/summarize.sh" "$raw" "$PROBE"
+} | tee "$out/summary.md"
