@@ -98,4 +98,15 @@ private:
 // Louder than anything but sound; the null sink is exactly silent otherwise.
 constexpr double kAudible = 0.005;
 
+// Waits (ten seconds at most) until the sink has been quiet for half a second, so that a test
+// that listens for silence does not hear the end of what an earlier test set going.
+inline bool WaitForSilence(double audible) {
+    for (int i = 0; i < 20; ++i) {
+        Recording quiet("quiet", 0.5);
+        quiet.Finish();
+        if (quiet.Rms() < audible) return true;
+    }
+    return false;
+}
+
 }  // namespace mivo::test

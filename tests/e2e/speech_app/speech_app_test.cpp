@@ -64,6 +64,7 @@ TEST_F(SpeechAppTest, AnUnknownVoiceLeavesSpeakingSilentAndSwitchedOn) {
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_FALSE(window->State().SpeechReady);
     EXPECT_NE(test::ReadIni().find("cantts=1"), std::string::npos);
+    ASSERT_TRUE(test::WaitForSilence(kAudible));
     test::Recording recording("unknown", 2.0);
     window->N11Click();
     recording.Finish();
@@ -86,6 +87,7 @@ TEST_F(SpeechAppTest, NoReachableServiceSwitchesSpeakingOffBeforeTheWindowShows)
 
 TEST_F(SpeechAppTest, TheCountdownsEndIsHeardAndACancelledOneIsNot) {
     Start("");
+    ASSERT_TRUE(test::WaitForSilence(kAudible));
     {
         test::Recording recording("cancelled", 2.0);
         window->N9Click();
