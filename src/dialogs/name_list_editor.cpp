@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <string>
 
 #include "../platform/messages.h"
@@ -130,6 +131,15 @@ void TForm_setname::ComboBox1Change() {
     Memo1Change();
 }
 
+QString TForm_setname::MemoText() const {
+    // toPlainText would also turn every no-break space into a space and so change names
+    // without a word; only the line breaks are made plain here.
+    QString text = Memo1->document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+    return text;
+}
+
 QStringList TForm_setname::MemoLines(const QString& text) {
     if (text.isEmpty()) return {};
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -138,12 +148,12 @@ QStringList TForm_setname::MemoLines(const QString& text) {
 }
 
 void TForm_setname::Memo1Change() {
-    Label5->setText(QStringLiteral("(共计：%1)").arg(MemoLines(Memo1->toPlainText()).size()));
+    Label5->setText(QStringLiteral("(共计：%1)").arg(MemoLines(MemoText()).size()));
 }
 
 void TForm_setname::Button1Click() {
     // Each replacement is put back into the memo before the next one.
-    QString text = Memo1->toPlainText();
+    QString text = MemoText();
     text.replace(QChar(0x3000), QStringLiteral("  "));
     Memo1->setPlainText(text);
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
@@ -153,7 +163,7 @@ void TForm_setname::Button1Click() {
     Memo1->setPlainText(text);
 
     QString joined;
-    for (const QString& line : MemoLines(Memo1->toPlainText())) joined += QLatin1Char('|') + line;
+    for (const QString& line : MemoLines(MemoText())) joined += QLatin1Char('|') + line;
     const std::string key = Key(selected_);
     // An empty list reads instead of writing, so the stored list stays.
     Write("data", key, joined);

@@ -37,6 +37,7 @@ public:
     static QStringList MemoLines(const QString& text);
 
 private:
+    QString MemoText() const;  // the memo's text, lines joined by LF
     void LoadClassBox();
     void SetSelected(int index);
     void ComboBox1TextEdited(const QString& text);

@@ -1,0 +1,84 @@
+#pragma once
+// The real main window on the X server with stand-ins for hotkeys, speech and the end sound
+// and its timers in virtual time; every message box is recorded instead of shown.
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/main_window.h"
+#include "platform/messages.h"
+#include "support/fakes.h"
+#include "support/ini_fixture.h"
+
+namespace mivo::test {
+
+struct RecordedBox {
+    MessageKind kind;
+    QString caption, text;
+};
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageRecorder([this](MessageKind k, const QString& c, const QString& t) {
+            messages.push_back({k, c, t});
+        });
+    }
+    void TearDown() override {
+        if (window) {
+            // Closed for real, so nothing of one test reaches the next.
+            RemoveIni();
+            window->close();
+            window.reset();
+        }
+        SetMessageRecorder({});
+        RemoveIni();
+    }
+
+    void Start() {
+        MainWindowServices s;
+        auto hk = std::make_unique<FakeHotkeys>();
+        hotkeys = hk.get();
+        s.hotkeys = std::move(hk);
+        auto sp = std::make_unique<FakeSpeech>();
+        speech = sp.get();
+        s.speech = std::move(sp);
+        s.endSound = [this] { ++endSounds; };
+        auto sch = std::make_unique<VirtualScheduler>();
+        clock = sch.get();
+        s.scheduler = std::move(sch);
+        window = std::make_unique<TFrmMain_mivo>(std::move(s));
+    }
+    void StartShown() {
+        Start();
+        window->ShowAtStart();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        Settle();
+    }
+    // Lets the window manager frame and place the window, and the posted work run.
+    static void Settle(int ms = 300) { QTest::qWait(ms); }
+
+    std::vector<RecordedBox> messages;
+    std::unique_ptr<TFrmMain_mivo> window;
+    FakeHotkeys* hotkeys = nullptr;
+    FakeSpeech* speech = nullptr;
+    VirtualScheduler* clock = nullptr;
+    int endSounds = 0;
+};
+
+// Runs `act` on the modal dialog as soon as it is open (call it just before opening).
+inline void WhenDialogOpens(std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+}  // namespace mivo::test
