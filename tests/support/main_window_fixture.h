@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/main_window.h"
@@ -45,14 +46,18 @@ protected:
         MainWindowServices s;
         auto hk = std::make_unique<FakeHotkeys>();
         hotkeys = hk.get();
+        hotkeys->taken = takenHotkeys;
         s.hotkeys = std::move(hk);
         auto sp = std::make_unique<FakeSpeech>();
         speech = sp.get();
+        speech->available = speechAvailable;
         s.speech = std::move(sp);
         s.endSound = [this] { ++endSounds; };
-        auto sch = std::make_unique<VirtualScheduler>();
-        clock = sch.get();
-        s.scheduler = std::move(sch);
+        if (!realTime) {
+            auto sch = std::make_unique<VirtualScheduler>();
+            clock = sch.get();
+            s.scheduler = std::move(sch);
+        }
         window = std::make_unique<TFrmMain_mivo>(std::move(s));
     }
     void StartShown() {
@@ -63,6 +68,12 @@ protected:
     }
     // Lets the window manager frame and place the window, and the posted work run.
     static void Settle(int ms = 300) { QTest::qWait(ms); }
+
+    // Set before Start: combinations "another program" holds, whether the speech service
+    // answers, and the program's own timers instead of virtual time.
+    std::set<std::pair<uint16_t, uint16_t>> takenHotkeys;
+    bool speechAvailable = true;
+    bool realTime = false;
 
     std::vector<RecordedBox> messages;
     std::unique_ptr<TFrmMain_mivo> window;

@@ -15,6 +15,7 @@
 #include "platform/messages.h"
 #include "platform/window_effects.h"
 #include "support/fakes.h"
+#include "support/main_window_fixture.h"
 #include "support/ini_fixture.h"
 #include "support/x11_frame.h"
 
@@ -24,67 +25,12 @@ namespace {
 using test::ReadIni;
 using test::WriteIni;
 
-struct Message {
-    MessageKind kind;
-    QString caption, text;
-};
+using Message = test::RecordedBox;
+using test::WhenDialogOpens;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        SetMessageRecorder([this](MessageKind k, const QString& c, const QString& t) {
-            messages.push_back({k, c, t});
-        });
-    }
-    void TearDown() override {
-        if (window) {
-            // Close for real so nothing of one test reaches the next.
-            test::RemoveIni();
-            window->close();
-            window.reset();
-        }
-        SetMessageRecorder({});
-        test::RemoveIni();
-    }
-
-    void Start() {
-        MainWindowServices s;
-        s.scheduler = nullptr;
-        auto hk = std::make_unique<test::FakeHotkeys>();
-        hotkeys = hk.get();
-        hotkeys->taken = takenHotkeys;
-        s.hotkeys = std::move(hk);
-        auto sp = std::make_unique<test::FakeSpeech>();
-        speech = sp.get();
-        speech->available = speechAvailable;
-        s.speech = std::move(sp);
-        s.endSound = [this] { ++endSounds; };
-        if (!realTime) {
-            auto sch = std::make_unique<VirtualScheduler>();
-            clock = sch.get();
-            s.scheduler = std::move(sch);
-        }
-        window = std::make_unique<TFrmMain_mivo>(std::move(s));
-    }
-    void StartShown() {
-        Start();
-        window->ShowAtStart();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        Settle();
-    }
-    // Lets the window manager frame and place the window.
-    void Settle(int ms = 300) { QTest::qWait(ms); }
     QString Name() const { return window->Label_tm->text(); }
-
-    std::vector<Message> messages;
-    std::set<std::pair<uint16_t, uint16_t>> takenHotkeys;
-    bool speechAvailable = true;
-    bool realTime = false;  // the program's own timers instead of virtual time
-    std::unique_ptr<TFrmMain_mivo> window;
-    test::FakeHotkeys* hotkeys = nullptr;
-    test::FakeSpeech* speech = nullptr;
-    VirtualScheduler* clock = nullptr;
-    int endSounds = 0;
 };
 
 const char* kThreeNames =
@@ -431,15 +377,6 @@ TEST_F(MainWindowTest, AboutBoxShowsTheTwoTexts) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "关于");
     EXPECT_TRUE(messages[0].text.startsWith("mivo 点名器 V1.9\n\n"));
-}
-
-// Runs `act` on the modal dialog as soon as it is open.
-void WhenDialogOpens(std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
 }
 
 TEST_F(MainWindowTest, SavingInTheEditorChangesTheNextCall) {
