@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QBitmap>
@@ -179,7 +181,11 @@ void TFrmMain_mivo::FormCreate() {
         const IniFile ini(SettingsPath());
         w = ReadStartupSettings(ini, state_, classList);
     }
-    pendingOuter_ = QRect(w.left, w.top, w.width, w.height);
+    // A stored place or size past what a window can have would overflow the rectangle's
+    // arithmetic: cut to the largest a Qt window has anyway.
+    static constexpr int32_t kMaxCoord = 16777215;
+    auto cut = [](int32_t v) { return std::clamp(v, -kMaxCoord, kMaxCoord); };
+    pendingOuter_ = QRect(cut(w.left), cut(w.top), cut(w.width), cut(w.height));
 
     QFont font = Label_tm->font();
     font.setFamily(Q(w.fontName));
