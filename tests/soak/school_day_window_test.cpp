@@ -300,7 +300,9 @@ private:
             << shown;
         ASSERT_EQ(w.Label_tm->textFormat(), Qt::PlainText);
         // (A hidden window gets its resize events when it is shown again.)
-        if (w.isVisible()) ASSERT_EQ(w.Label_tm->geometry(), w.rect());
+        if (w.isVisible()) {
+            ASSERT_EQ(w.Label_tm->geometry(), w.rect());
+        }
         // Looks and place: the outer bounds never drift.
         ASSERT_EQ(bool(w.windowFlags() & Qt::FramelessWindowHint), w.N5->isChecked());
         ASSERT_EQ(!w.mask().isEmpty(), w.N7->isChecked());
@@ -308,12 +310,15 @@ private:
         // switch or a restore just before may still be on its way. It must end in place.
         if (w.OuterGeometry() != outer_) {
             ++seen["waited for the window manager"];
-            QTest::qWaitFor([&] { return w.OuterGeometry() == outer_; }, 3000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.OuterGeometry() == outer_; }, 3000))
+                << "the window stays off its place";
         }
-        ASSERT_EQ(w.OuterGeometry(), outer_);
         // The two visibility conditions.
-        if (w.HiddenToTray()) ASSERT_FALSE(w.isVisible());
-        if (!w.HiddenToTray() && !w.AppMinimized()) ASSERT_TRUE(w.isVisible());
+        if (w.HiddenToTray()) {
+            ASSERT_FALSE(w.isVisible());
+        } else if (!w.AppMinimized()) {
+            ASSERT_TRUE(w.isVisible());
+        }
         // Spoken: only names, each as it was.
         for (; spokenChecked_ < speech->spoken.size(); ++spokenChecked_)
             ASSERT_TRUE(everCalled_.count(speech->spoken[spokenChecked_].second))
