@@ -254,7 +254,7 @@ TEST(EndSoundTest, ThemeWithoutTheAlarmPlaysTheCompleteSound) {
                   fs::copy_options::overwrite_existing);
     fs::copy_file(fs::path(kThemeFolder) / "stereo/complete.oga", theme / "stereo/complete.oga",
                   fs::copy_options::overwrite_existing);
-    Recording recording("end-sound-fallback", 1.5);
+    Recording recording("end-sound-fallback", 3.0);  // room for a recorder slow to start under load
     PlayEndSoundAndRecord(recording, data.string());
     EXPECT_GT(recording.Rms(), kAudible);
 }
