@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds mivo and runs every test: the unit, GUI, speech and
 # end-to-end tests inside a private X session (Xvfb, a window manager, a tray, a sound
-# server and the speech service), then the core's unit tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a few seconds.
+# server and the speech service), then all of them again in a build with AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a few seconds.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
@@ -21,12 +21,14 @@ echo "== tests"
 bash "$root/tests/env/with-session.sh" \
   ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 | tee "$logs/main.log"
 
-echo "== core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$root" -B "$root/build-asan" -DMIVO_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Debug \
+echo "== every test again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug \
   -DMIVO_SANITIZE=address,undefined >/dev/null
-cmake --build "$root/build-asan" -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" --timeout 300 | tee "$logs/asan.log"
+cmake --build "$root/build-sanitize" -j"$jobs"
+(source "$root/tests/sanitizers/sanitizer-env.sh" &&
+  bash "$root/tests/env/with-session.sh" \
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300) |
+  tee "$logs/sanitize.log"
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then
   echo "== fuzz targets, briefly"

@@ -406,7 +406,14 @@ void TFrmMain_mivo::showEvent(QShowEvent* event) {
 
 void TFrmMain_mivo::HideToTray() {
     hiddenToTray_ = true;
+    const bool iconifying = ownStateChange_.isValid() && ownStateChange_.elapsed() < 1500;
     hide();
+    // Our own iconify may still be on its way through the window manager. Once it is done
+    // with the window, nothing of it can come back after the tray has shown the window.
+    if (iconifying) {
+        WaitUntilWithdrawn(this);
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
 }
 
 void TFrmMain_mivo::changeEvent(QEvent* event) {

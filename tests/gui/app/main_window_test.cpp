@@ -221,6 +221,31 @@ TEST_F(MainWindowTest, HideToTrayAndMinimizedAreIndependent) {
     EXPECT_TRUE(HasSkipTaskbar(window.get()));
 }
 
+// The display time's minimize and a hide to the tray from the already open menu can come
+// within a few milliseconds of each other; the window manager is then still busy with the
+// first. The tray must still bring the window back, on screen and at its place.
+TEST_F(MainWindowTest, HideToTrayRightAfterOurMinimizeComesBackFromTheTray) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "no tray host on this display";
+    WriteIni(std::string("[set]\nformleft=140\nformtop=160\n") + (kThreeNames + 6));
+    StartShown();
+    const QRect outer = test::X11FrameRect(window.get());
+    for (int gapMs : {0, 1, 3, 8, 20, 60}) {
+        SCOPED_TRACE(testing::Message() << "hidden " << gapMs << " ms after the minimize");
+        hotkeys->Press(114, 0);
+        if (gapMs) QTest::qWait(gapMs);
+        window->N1->trigger();
+        Settle(600);
+        EXPECT_FALSE(window->isVisible());
+        window->MenuItem1->trigger();
+        Settle(600);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_FALSE(window->AppMinimized());
+        EXPECT_EQ(test::X11FrameRect(window.get()), outer);
+        EXPECT_EQ(window->OuterGeometry(), outer);
+    }
+}
+
 TEST_F(MainWindowTest, WithoutATrayMinimizeMinimizesTheApplication) {
     if (!qEnvironmentVariableIsSet("MIVO_SESSION_NO_TRAY"))
         GTEST_SKIP() << "needs a desktop without a tray; ctest runs it in one of its own";
