@@ -12,8 +12,13 @@ new_install "$dir/app"
 wait_for 1 "Vokel- V1.9"
 wait_for 1 "提示"
 # The refused start waits on its message: answer it.
+# xdotool can trip over a window of the starting programs that goes away while it looks
+# (BadWindow); a box still there afterwards is closed instead.
 box=$(windows_named "提示")
-xdotool windowactivate --sync "$box" key --clearmodifiers Return || wmctrl -i -c "$box"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>&1 || true
+for ((i = 0; i < 20; i++)); do [ -z "$(windows_named "提示")" ] && break; sleep 0.1; done
+[ -z "$(windows_named "提示")" ] || wmctrl -i -c "$box" || true
+wait_for 0 "提示" 5
 sleep 1
 if kill -0 "$a" 2>/dev/null && kill -0 "$b" 2>/dev/null; then fail "neither start ended"; fi
 if kill -0 "$a" 2>/dev/null; then first=$a refused=$b; else first=$b refused=$a; fi

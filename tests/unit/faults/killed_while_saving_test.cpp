@@ -48,9 +48,10 @@ pid_t TemporaryOf(const std::string& name) {
 }
 
 // Saves the class list over and over, each time the version that is not in the file, as the
-// name-list editor's save does; returns only by being killed.
-[[noreturn]] void SaveForever(const fs::path& file, const std::string& a, const std::string& b) {
+// name-list editor's save does; returns only by being killed. A byte on `ready` says it runs.
+[[noreturn]] void SaveForever(const fs::path& file, const std::string& a, const std::string& b, int ready) {
     ::alarm(30);  // never outlives a broken test
+    if (::write(ready, "r", 1) != 1) ::_exit(4);
     try {
         for (;;) {
             const bool hasA = ReadWriteSetting(file, "data", "0", "") == a;
@@ -81,9 +82,17 @@ TEST(KilledWhileSaving, SetIniIsAlwaysTheWholeOldOrTheWholeNewContent) {
     int leftBehind = 0;
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
-        if (writer == 0) SaveForever(file, listA, listB);
+        if (writer == 0) SaveForever(file, listA, listB, ready[1]);
+        // The moment counts from when the writer runs: on a loaded machine a fork can take
+        // longer than the longest delay.
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
         ::usleep(static_cast<useconds_t>(delayUs(random)));
         ASSERT_EQ(::kill(writer, SIGKILL), 0);
         int status = 0;
