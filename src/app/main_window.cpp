@@ -28,6 +28,7 @@
 #include "../settings/unscramble.h"
 #include "../settings/values.h"
 #include "about_texts.h"
+#include "app_icon.h"
 
 // The icon lives in this library's resources.
 static void InitResources() { Q_INIT_RESOURCE(mivo); }
@@ -229,7 +230,7 @@ void TFrmMain_mivo::FormCreate() {
 void TFrmMain_mivo::ShowIcons() {
     if (iconsShown_) return;
     iconsShown_ = true;
-    const QIcon icon(QStringLiteral(":/mivo.svg"));
+    const QIcon icon = AppIcon();
     setWindowIcon(icon);
     TrayIcon1->setIcon(icon);
     TrayIcon1->show();

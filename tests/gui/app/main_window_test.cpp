@@ -2,6 +2,8 @@
 // in virtual time.
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -219,6 +221,54 @@ TEST_F(MainWindowTest, HideToTrayAndMinimizedAreIndependent) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(HasSkipTaskbar(window.get()));
+}
+
+// Whether `image` shows the program's icon: the green figure's head on the dark red square,
+// transparent outside the rounded corners.
+void ExpectTheIcon(const QImage& image) {
+    ASSERT_FALSE(image.isNull());
+    auto at = [&](double x, double y) { return image.pixelColor(int(x * image.width()), int(y * image.height())); };
+    EXPECT_EQ(at(0.5, 0.34).rgb(), QColor(0, 255, 0).rgb()) << image.width();
+    EXPECT_EQ(at(0.15, 0.5).rgb(), QColor(0x7f, 0, 0).rgb()) << image.width();
+    EXPECT_EQ(at(0, 0).alpha(), 0) << image.width();
+}
+
+TEST_F(MainWindowTest, WindowAndTrayShowTheIconAtEverySize) {
+    WriteIni(kThreeNames);
+    StartShown();
+    // What the window manager draws from: _NET_WM_ICON, width, height and ARGB pixels per size.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "_NET_WM_ICON"), nullptr);
+    ASSERT_NE(atom, nullptr);
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 1 << 20),
+        nullptr);
+    free(atom);
+    ASSERT_NE(reply, nullptr);
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    const size_t words = xcb_get_property_value_length(reply) / 4;
+    std::vector<int> sizes;
+    for (size_t i = 0; i + 2 <= words;) {
+        const uint32_t w = data[i], h = data[i + 1];
+        ASSERT_LE(i + 2 + size_t(w) * h, words);
+        QImage image(reinterpret_cast<const uchar*>(data + i + 2), int(w), int(h), QImage::Format_ARGB32);
+        ExpectTheIcon(image.copy());
+        sizes.push_back(int(w));
+        i += 2 + size_t(w) * h;
+    }
+    free(reply);
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128}));
+    // The tray's, at the odd sizes trays ask for, square or not.
+    for (QSize size : {QSize(22, 22), QSize(24, 24), QSize(30, 26)}) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        window->TrayIcon1->icon().paint(&painter, image.rect());
+        painter.end();
+        const int side = std::min(size.width(), size.height());
+        ExpectTheIcon(image.copy((size.width() - side) / 2, (size.height() - side) / 2, side, side));
+    }
 }
 
 // The display time's minimize and a hide to the tray from the already open menu can come
