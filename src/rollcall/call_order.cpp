@@ -52,59 +52,96 @@ void CallRandom::SeedRandom() {
 
 namespace {
 
-// Which of 0..n-1 are still to be drawn: one bit per index, and a Fenwick tree of the
-// counts of the 64-index words, small enough to stay in the cache for large classes.
-// The r-th remaining one is found in O(log n), the same draw as deleting entry r from a
-// list, without moving the entries behind it.
+// Which of 0..n-1 are still to be drawn: one bit per index, above them a tree of nodes
+// of 16 children, each node holding the running counts of its children. The r-th
+// remaining index is found through one cache line per level (four levels for half a
+// million names), the same draw as deleting entry r from a list without moving the
+// entries behind it.
 class RemainingIndices {
 public:
-    explicit RemainingIndices(size_t n) : words_((n + 63) / 64, ~uint64_t{0}), tree_(words_.size() + 1, 0) {
+    explicit RemainingIndices(size_t n) : words_((n + 63) / 64, ~uint64_t{0}) {
         if (n % 64) words_.back() = (uint64_t{1} << (n % 64)) - 1;
-        for (size_t i = 1; i < tree_.size(); ++i) {
-            tree_[i] += static_cast<uint32_t>(std::popcount(words_[i - 1]));
-            const size_t parent = i + (i & -i);
-            if (parent < tree_.size()) tree_[parent] += tree_[i];
-        }
-        while (top_ * 2 <= words_.size()) top_ *= 2;
+        std::vector<uint32_t> counts(words_.size());
+        for (size_t i = 0; i < words_.size(); ++i) counts[i] = PopCount(words_[i]);
+        do {  // bottom up, until one node holds everything
+            std::vector<Node> level((counts.size() + kFan - 1) / kFan);
+            std::vector<uint32_t> totals(level.size());
+            for (size_t i = 0; i < level.size(); ++i) {
+                uint32_t sum = 0;
+                for (size_t j = 0; j < kFan; ++j) {
+                    const size_t child = i * kFan + j;
+                    // Past the last child: a count no draw ever reaches.
+                    if (child < counts.size()) sum += counts[child];
+                    level[i].running[j / 4][j % 4] = child < counts.size() ? sum : UINT32_MAX;
+                }
+                totals[i] = sum;
+            }
+            levels_.push_back(std::move(level));
+            counts = std::move(totals);
+        } while (counts.size() > 1);
     }
 
     // Removes and returns the r-th (0-based) index still present; r < count left.
     size_t Take(uint32_t r) {
-        size_t word = 0;  // words before the one holding it
+        size_t at = 0;  // the node on the current level, at the end the word
         uint32_t rest = r;
-        // Without branches: which way each step goes is a coin toss, which a branch
-        // predictor loses.
-        for (size_t step = top_; step > 0; step /= 2) {
-            const size_t next = word + step;
-            const uint32_t count = next < tree_.size() ? tree_[next] : UINT32_MAX;
-            const bool on = count <= rest;
-            word += on ? step : 0;
-            rest -= on ? count : 0;
+        for (size_t k = levels_.size(); k-- > 0;) {
+            Node& node = levels_[k][at];
+            // The child holding it: how many running counts are <= rest. Each compare
+            // gives -1 per lane; the sums are counts of children passed. No branches: which
+            // way a draw goes is a coin toss, which a branch predictor loses.
+            const Lanes want = {rest, rest, rest, rest};
+            Lanes* run = node.running;
+            const auto passed = (run[0] <= want) + (run[1] <= want) + (run[2] <= want) + (run[3] <= want);
+            const uint32_t child = -static_cast<uint32_t>(passed[0] + passed[1] + passed[2] + passed[3]);
+            const uint32_t before = (child - 1) % kFan;
+            rest -= run[before / 4][before % 4] & -static_cast<uint32_t>(child != 0);
+            // One fewer below this child, so one fewer in its running count and the later ones.
+            const Lanes from = {child, child, child, child};
+            for (uint32_t q = 0; q < 4; ++q) run[q] += kIndex[q] >= from;
+            at = at * kFan + child;
         }
-        const unsigned bit = SetBit(words_[word], rest);
-        words_[word] &= ~(uint64_t{1} << bit);
-        for (size_t i = word + 1; i < tree_.size(); i += i & -i) tree_[i] -= 1;
-        return word * 64 + bit;
+        const unsigned bit = SetBit(words_[at], rest);
+        words_[at] &= ~(uint64_t{1} << bit);
+        return at * 64 + bit;
     }
 
 private:
-    // Position of the k-th (0-based) set bit of w, a byte at a time (a table, since a
-    // baseline x86-64 build has no popcount instruction).
+    static constexpr size_t kFan = 16;
+    typedef uint32_t Lanes __attribute__((vector_size(16)));
+    struct alignas(64) Node {
+        Lanes running[kFan / 4];  // lane j: children 0..j together
+    };
+    static constexpr Lanes kIndex[4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}, {12, 13, 14, 15}};
+
+    static constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    // The set bits of each byte, in that byte (no popcount instruction in a baseline build).
+    static uint64_t ByteCounts(uint64_t w) {
+        w -= (w >> 1) & 0x5555555555555555ull;
+        w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+        return (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    }
+    static uint32_t PopCount(uint64_t w) { return static_cast<uint32_t>((ByteCounts(w) * kOnes) >> 56); }
+    // Position of the k-th (0-based) set bit of w; k < the bits set. Without branches: the
+    // byte it is in from the bytes' running counts, the bit from a table of each byte value.
     static unsigned SetBit(uint64_t w, uint32_t k) {
-        static constexpr auto kBits = [] {
-            std::array<uint8_t, 256> bits{};
-            for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<uint8_t>(std::popcount(b));
-            return bits;
+        static constexpr auto kSelect = [] {
+            std::array<std::array<uint8_t, 8>, 256> select{};
+            for (unsigned b = 0; b < 256; ++b)
+                for (unsigned bit = 0, n = 0; bit < 8; ++bit)
+                    if (b >> bit & 1) select[b][n++] = static_cast<uint8_t>(bit);
+            return select;
         }();
-        unsigned base = 0;
-        for (unsigned c; k >= (c = kBits[w & 0xFF]); w >>= 8, base += 8) k -= c;
-        for (; k > 0; --k) w &= w - 1;
-        return base + static_cast<unsigned>(std::countr_zero(w));
+        const uint64_t running = ByteCounts(w) * kOnes;  // byte i: bits set in bytes 0..i, <= 64
+        // High bit of byte i set where running_i <= k: the bytes wholly before it.
+        const uint64_t before = ((k * kOnes | kHighs) - running) & kHighs;
+        const unsigned byte = static_cast<unsigned>(((before >> 7) * kOnes) >> 56);
+        const uint32_t passed = static_cast<uint32_t>(((running << 8) >> (8 * byte)) & 0xFF);
+        return 8 * byte + kSelect[(w >> (8 * byte)) & 0xFF][k - passed];
     }
 
     std::vector<uint64_t> words_;
-    std::vector<uint32_t> tree_;
-    size_t top_ = 1;
+    std::vector<std::vector<Node>> levels_;  // levels_[0] above the words, the last one the root
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "settings/encoding.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace mivo::encoding {
@@ -10,7 +12,6 @@ namespace {
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";
 
-bool InRange(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
 
 // One iconv handle per direction and thread, opened on first use.
 class Converter {
@@ -68,63 +69,82 @@ private:
 
 }  // namespace
 
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
-    auto at = [&](std::size_t k) -> unsigned char { return i + k < s.size() ? s[i + k] : 0; };
-    if (i >= s.size()) return 0;
-    unsigned char c = at(0);
+namespace {
+
+// Length of the well-formed UTF-8 sequence at p, with `left` bytes from p on; 0 if there is
+// none. Inline in the loops below: they run over whole files.
+inline std::size_t SequenceAt(const unsigned char* p, std::size_t left) {
+    const unsigned c = p[0];
+    auto cont = [&](std::size_t k) { return k < left && (p[k] & 0xC0) == 0x80; };
     if (c < 0x80) return 1;
-    auto cont = [&](std::size_t k) { return InRange(at(k), 0x80, 0xBF); };
-    if (InRange(c, 0xC2, 0xDF)) return cont(1) ? 2 : 0;
-    if (InRange(c, 0xE0, 0xEF)) {
-        unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-        return InRange(at(1), lo, hi) && cont(2) ? 3 : 0;
+    if (c < 0xC2) return 0;
+    if (c < 0xE0) return cont(1) ? 2 : 0;
+    if (c < 0xF0) {
+        const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        return left > 2 && p[1] >= lo && p[1] <= hi && cont(2) ? 3 : 0;
     }
-    if (InRange(c, 0xF0, 0xF4)) {
-        unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-        return InRange(at(1), lo, hi) && cont(2) && cont(3) ? 4 : 0;
+    if (c < 0xF5) {
+        const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        return left > 3 && p[1] >= lo && p[1] <= hi && cont(2) && cont(3) ? 4 : 0;
     }
     return 0;
 }
 
-bool IsValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = Utf8SequenceLength(s, i);
-        if (n == 0) return false;
-        i += n;
+// Bytes below 0x80 from `i` on, eight at a time.
+inline std::size_t SkipAscii(std::string_view s, std::size_t i) {
+    for (uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull) break;
     }
-    return true;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
 }
 
-bool IsMostlyUtf8(std::string_view s) {
-    std::size_t high = 0, stray = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n = Utf8SequenceLength(s, i);
-        if (n == 0) {
-            ++stray;
-            n = 1;
-        }
-        high += n;
+// Where the well-formed UTF-8 that starts at `i` ends.
+std::size_t WellFormedUntil(std::string_view s, std::size_t i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    while ((i = SkipAscii(s, i)) < s.size()) {
+        const std::size_t n = SequenceAt(p + i, s.size() - i);
+        if (n == 0) break;
         i += n;
     }
-    return stray * 20 <= high;
+    return i;
 }
+
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+    return i < s.size() ? SequenceAt(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i) : 0;
+}
+
+bool IsValidUtf8(std::string_view s) { return WellFormedUntil(s, 0) == s.size(); }
+
+Utf8Survey SurveyUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    Utf8Survey survey;
+    for (std::size_t i = 0; (i = SkipAscii(s, i)) < s.size();) {
+        std::size_t n = SequenceAt(p + i, s.size() - i);
+        if (n == 0) {
+            ++survey.stray;
+            n = 1;
+        }
+        survey.high += n;
+        i += n;
+    }
+    return survey;
+}
+
+bool IsMostlyUtf8(std::string_view s) { return SurveyUtf8(s).Mostly(); }
 
 std::string SanitizeUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = Utf8SequenceLength(s, i);
-        if (n == 0) {
-            out += kReplacementUtf8;
-            ++i;
-        } else {
-            out.append(s, i, n);
-            i += n;
-        }
+        const std::size_t end = WellFormedUntil(s, i);
+        out.append(s, i, end - i);
+        if (end == s.size()) break;
+        out += kReplacementUtf8;
+        i = end + 1;
     }
     return out;
 }

@@ -16,6 +16,14 @@ bool IsValidUtf8(std::string_view s);
 // characters are no UTF-8), so a UTF-8 file with a byte gone wrong still reads as UTF-8.
 bool IsMostlyUtf8(std::string_view s);
 
+// The counts IsMostlyUtf8 decides on: bytes from 0x80 up, and those of them outside any
+// well-formed sequence (none: the text is valid UTF-8).
+struct Utf8Survey {
+    std::size_t high = 0, stray = 0;
+    bool Mostly() const { return stray * 20 <= high; }
+};
+Utf8Survey SurveyUtf8(std::string_view s);
+
 // Every byte that is not part of a well-formed sequence becomes U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
 

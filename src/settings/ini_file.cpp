@@ -1,5 +1,6 @@
 #include "settings/ini_file.h"
 
+#include <mutex>
 #include <optional>
 
 #include "settings/encoding.h"
@@ -91,13 +92,57 @@ bool IsAscii(std::string_view s) {
 
 }  // namespace
 
+struct IniFile::Known {
+    std::filesystem::path path;
+    std::string bytes;
+    TextEncoding encoding = TextEncoding::Utf8;
+    std::vector<Line> lines;
+    std::string defaultEnding;
+    bool wellFormed = false;
+};
+
+namespace {
+std::mutex knownLock;
+}  // namespace
+
+// One file at a time: the program has one set.ini.
+std::optional<IniFile::Known>& IniFile::KnownFile() {
+    static std::optional<Known> known;
+    return known;
+}
+
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) { Load(); }
+
+IniFile::~IniFile() {
+    // The lines match the bytes only once parsed or written; after a refused write they
+    // hold the write that did not happen.
+    if (!parsed_) return;
+    std::lock_guard lock(knownLock);
+    KnownFile() = Known{std::move(path_), std::move(bytes_), encoding_, std::move(lines_),
+                        std::move(defaultEnding_), wellFormed_};
+}
 
 bool IniFile::Load() const {
     // The file read last, unchanged: one stat instead of reading it again.
     if (parsed_ && stamp_.size >= 0 && file_io::StampOf(path_) == stamp_) return true;
-    file_io::Snapshot snap = file_io::ReadFile(path_, bytes_);
+    // A new opening compares the file with what the last one had.
+    std::unique_lock lock(knownLock);
+    std::optional<Known>& known = KnownFile();
+    const bool fresh = !parsed_ && bytes_.empty() && known && known->path == path_;
+    file_io::Snapshot snap = file_io::ReadFile(path_, fresh ? std::string_view(known->bytes) : std::string_view(bytes_));
     stamp_ = snap.status == file_io::Snapshot::Status::Read ? snap.stamp : file_io::Stamp{};
+    const bool taken = fresh && snap.same;
+    if (taken) {
+        bytes_ = std::move(known->bytes);
+        encoding_ = known->encoding;
+        lines_ = std::move(known->lines);
+        defaultEnding_ = std::move(known->defaultEnding);
+        wellFormed_ = known->wellFormed;
+        parsed_ = true;
+    }
+    if (fresh) known.reset();  // taken, or no longer the file
+    lock.unlock();
+    if (taken) return true;
     if (!snap.same) {
         bytes_ = std::move(snap.bytes);
         parsed_ = false;
@@ -110,11 +155,14 @@ bool IniFile::Load() const {
 }
 
 void IniFile::Parse(std::string_view bytes) const {
+    wellFormed_ = false;
     if (bytes.starts_with(kBom)) {
         encoding_ = TextEncoding::Utf8Bom;
         bytes.remove_prefix(kBom.size());
     } else {
-        encoding_ = encoding::IsMostlyUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+        const encoding::Utf8Survey survey = encoding::SurveyUtf8(bytes);
+        encoding_ = survey.Mostly() ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+        wellFormed_ = survey.stray == 0;
     }
     lines_.clear();
     defaultEnding_.clear();
@@ -162,7 +210,7 @@ void IniFile::Classify(Line& line) const {
 }
 
 std::string IniFile::Decode(std::string_view raw) const {
-    if (IsAscii(raw)) return std::string(raw);
+    if (wellFormed_ || IsAscii(raw)) return std::string(raw);
     return encoding_ == TextEncoding::Gb18030 ? encoding::Gb18030ToUtf8(raw) : encoding::SanitizeUtf8(raw);
 }
 

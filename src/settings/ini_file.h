@@ -11,6 +11,7 @@
 // Lines the program does not touch are written back byte for byte.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     // Opening never fails and never creates the file; a missing or unreadable file reads
     // as empty.
     explicit IniFile(std::filesystem::path path);
+    ~IniFile();
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
@@ -71,7 +75,15 @@ private:
     mutable std::string defaultEnding_ = "\n";
     mutable std::string bytes_;
     mutable bool parsed_ = false;
-    mutable file_io::Stamp stamp_;  // of the file the lines came from
+    mutable bool wellFormed_ = false;  // UTF-8 without a stray byte: values need no repair
+    mutable file_io::Stamp stamp_;     // of the file the lines came from
+
+    // What the last opening of this process to close had of its file, handed on to the next
+    // opening. The program opens set.ini once for every value a dialog reads or writes; an
+    // opening that finds the same bytes in the file takes the parse over instead of checking
+    // and splitting them again.
+    struct Known;
+    static std::optional<Known>& KnownFile();
 
     // Reads the file; false when it exists but cannot be read (it then reads as empty).
     bool Load() const;

@@ -1,5 +1,6 @@
 #include "settings/values.h"
 
+#include <array>
 #include <cstdio>
 
 #include "settings/errors.h"
@@ -139,19 +140,34 @@ Color TextToColor(std::string_view text) {
 std::vector<std::string> SplitClassList(std::string_view value) {
     // "|", the quotes and the line breaks are ASCII, and no byte of a multibyte UTF-8
     // character is below 0x80, so a byte scan never splits a character.
-    std::vector<std::string> names;
-    std::size_t i = 0;
+    static constexpr auto kBreak = [] {
+        std::array<bool, 256> is{};
+        is['|'] = is['\r'] = is['\n'] = true;
+        return is;
+    }();
+    static constexpr auto kStop = [] {  // a break or a quote
+        std::array<bool, 256> is = kBreak;
+        is['"'] = is['\''] = true;
+        return is;
+    }();
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(value[i]); };
     const std::size_t n = value.size();
+    // Room for every name at once: a name starts wherever a break is followed by anything
+    // else (quotes only make that more than there are).
+    std::size_t starts = 0;
+    for (std::size_t i = 0; i < n; ++i) starts += !kBreak[at(i)] && (i == 0 || kBreak[at(i - 1)]);
+    std::vector<std::string> names;
+    names.reserve(starts);
+    std::size_t i = 0;
     while (i < n) {
         while (i < n && (value[i] == '\r' || value[i] == '\n')) ++i;
         const std::size_t start = i;
-        while (i < n && value[i] != '|' && value[i] != '\r' && value[i] != '\n') {
-            if (value[i] == '"' || value[i] == '\'') {
-                std::size_t close = value.find(value[i], i + 1);
-                i = close == std::string_view::npos ? n : close + 1;
-            } else {
-                ++i;
-            }
+        for (;;) {
+            while (i < n && !kStop[at(i)]) ++i;
+            if (i == n || kBreak[at(i)]) break;
+            // A quote runs to the next of its kind, breaks and all.
+            const std::size_t close = value.find(value[i], i + 1);
+            i = close == std::string_view::npos ? n : close + 1;
         }
         if (i > start) names.emplace_back(value.substr(start, i - start));
         if (i < n) ++i;  // the "|" or line break that ended the name

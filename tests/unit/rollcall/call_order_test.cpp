@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
 #include <algorithm>
 #include <numeric>
 #include <random>
@@ -128,6 +131,37 @@ TEST(BuildCallOrderTest, SameOrderAsDrawingByDeletion) {
         CallRandom random(FixedSeeds(seed, 0));
         BuildCallOrder(state, random, false);
         ASSERT_EQ(state.CallOrder, OrderByDeletion(n, seed)) << "n " << n << " seed " << seed;
+    }
+}
+
+// The same draws for classes too large for a list, through an order-statistics tree of the
+// standard library's extensions.
+std::vector<int32_t> OrderByRank(size_t n, uint32_t state) {
+    using Tree = __gnu_pbds::tree<int32_t, __gnu_pbds::null_type, std::less<int32_t>, __gnu_pbds::rb_tree_tag,
+                                  __gnu_pbds::tree_order_statistics_node_update>;
+    CallRandom random(FixedSeeds(0, 0));
+    random.RandomState = state;
+    Tree left;
+    for (size_t i = 0; i < n; ++i) left.insert(static_cast<int32_t>(i));
+    std::vector<int32_t> order;
+    for (size_t k = n; k > 0; --k) {
+        auto it = left.find_by_order(random.RandomBelow(static_cast<uint32_t>(k)));
+        order.push_back(*it);
+        left.erase(it);
+    }
+    return order;
+}
+
+// Sizes at the edges of a 64-name word and of each 16-way level above it (1,024, 16,384 and
+// 262,144 names), where an off-by-one in the tree would show.
+TEST(BuildCallOrderTest, SameOrderAsDrawingByRankAtTheTreesEdges) {
+    for (size_t n : {63u, 64u, 65u, 1023u, 1024u, 1025u, 16383u, 16384u, 16385u, 262143u, 262144u, 262145u,
+                     300001u}) {
+        const uint32_t seed = static_cast<uint32_t>(n * 2654435761u);
+        RunState state = ClassOf(n);
+        CallRandom random(FixedSeeds(seed, 0));
+        BuildCallOrder(state, random, false);
+        ASSERT_EQ(state.CallOrder, OrderByRank(n, seed)) << "n " << n;
     }
 }
 

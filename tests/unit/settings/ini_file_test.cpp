@@ -174,6 +174,41 @@ TEST(IniWrite, EveryWriteIsSeenByOtherOpenings) {
     EXPECT_EQ(IniFile(file).ReadInteger("set", "b", 0), 2);
 }
 
+// Openings one after another share what they saw of the file; a change made outside in the
+// meantime, even at once, in place and to the same size, must still be seen.
+TEST(IniWrite, ANewOpeningSeesChangesMadeOutsideAtOnce) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini", other = dir / "other.ini";
+    WriteBytes(file, "[set]\nk=1\n");
+    EXPECT_EQ(IniFile(file).ReadString("set", "k", ""), "1");
+    WriteBytes(file, "[set]\nk=2\n");
+    EXPECT_EQ(IniFile(file).ReadString("set", "k", ""), "2");
+    IniFile(file).WriteString("set", "k", "3");
+    WriteBytes(file, "[set]\nk=4\n");
+    EXPECT_EQ(IniFile(file).ReadString("set", "k", ""), "4");
+    // Another file in between, then back.
+    WriteBytes(other, "[set]\nk=5\n");
+    EXPECT_EQ(IniFile(other).ReadString("set", "k", ""), "5");
+    EXPECT_EQ(IniFile(file).ReadString("set", "k", ""), "4");
+    // Gone, then back with other content.
+    fs::remove(file);
+    EXPECT_EQ(IniFile(file).ReadString("set", "k", "none"), "none");
+    WriteBytes(file, "[set]\nk=6\n");
+    EXPECT_EQ(IniFile(file).ReadString("set", "k", ""), "6");
+}
+
+TEST(IniWrite, ARefusedWriteLeavesTheNextOpeningReadingTheFile) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nk=1\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_THROW(IniFile(file).WriteString("set", "k", "2"), WriteError);
+    EXPECT_EQ(IniFile(file).ReadString("set", "k", ""), "1");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    IniFile(file).WriteString("set", "j", "3");
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=1\nj=3\n");
+}
+
 TEST(IniWrite, IntegersAndBooleansAreWrittenAsDecimal) {
     TempFolder dir;
     IniFile ini(dir / "set.ini");
@@ -249,6 +284,19 @@ TEST(CodePage, BomFileWithAStrayByteStaysUtf8) {
     EXPECT_EQ(ini.ReadString("set", "k", ""), "1");
     ini.WriteString("set", "k", "张");
     EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF[set]\nk=张\nj=\xB8\n");
+}
+
+// A UTF-8 file with a byte gone wrong stays UTF-8; the byte reads as U+FFFD and stays.
+TEST(CodePage, StrayByteInAUtf8FileReadsAsReplacement) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nk=张三李四王五赵六\xB8\nj=1\n");
+    IniFile ini(file);
+    EXPECT_EQ(ini.Encoding(), TextEncoding::Utf8);
+    EXPECT_EQ(ini.ReadString("set", "k", ""), "张三李四王五赵六\uFFFD");
+    ini.WriteString("set", "j", "2");
+    EXPECT_EQ(IniFile(file).ReadString("set", "k", ""), "张三李四王五赵六\uFFFD");
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=张三李四王五赵六\xB8\nj=2\n");
 }
 
 TEST(CodePage, InvalidUtf8IsNeverWrittenIntoAUtf8File) {
