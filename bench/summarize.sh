@@ -177,7 +177,7 @@ if [ -s "$raw/scale.tsv" ]; then
         for bytes in $sizes; do
             sel() { awk -v k="$kind" -v b="$bytes" -v c="$1" '$1 == k && $4 == b {print $c}' "$f"; }
             label=$(awk -v k="$kind" -v b="$bytes" '$1 == k && $4 == b {
-                printf "%s classes of %s names, %.1f MB", $2, $3, $4 / 1e6; exit}' "$f")
+                printf "%s %s of %s names, %.1f MB", $2, ($2 == 1 ? "class" : "classes"), $3, $4 / 1e6; exit}' "$f")
             total=$(paste <(sel 6) <(sel 7) | awk '{print $1 + $2}' | med)
             floor=$(sel 8 | med)
             goal="linear |"
