@@ -253,12 +253,14 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     // Writing over a file that could not be read would throw its content away.
     if (!Load()) throw WriteError(file_io::FullPath(path_));
+    parsed_ = false;  // from here the lines may hold what is not in the file
     Put(OneLine(section), OneLine(key), OneLine(value));
     Commit();
 }
 
 void IniFile::WriteStrings(std::string_view section, const std::vector<Entry>& entries) {
     if (!Load()) throw WriteError(file_io::FullPath(path_));
+    parsed_ = false;
     const std::string sectionName = OneLine(section);
     for (const Entry& entry : entries) Put(sectionName, OneLine(entry.key), OneLine(entry.value));
     Commit();
@@ -303,11 +305,21 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
 void IniFile::Commit() {
     // The lines now hold what the file will; if it cannot, the next load parses it afresh.
     std::string bytes = Serialize();
-    parsed_ = false;
     file_io::ReplaceFile(path_, bytes);
     bytes_ = std::move(bytes);
-    parsed_ = true;
     stamp_ = file_io::StampOf(path_);
+    // What was written can change how the whole file reads: a UTF-8 file whose last non-ASCII
+    // text is gone may now read as GB18030, and the other way round. The lines are handed on
+    // to later openings only as a fresh reading of these bytes would make them.
+    if (encoding_ != TextEncoding::Utf8Bom) {
+        const encoding::Utf8Survey survey = encoding::SurveyUtf8(bytes_);
+        if ((survey.Mostly() ? TextEncoding::Utf8 : TextEncoding::Gb18030) != encoding_) {
+            Parse(bytes_);
+        } else {
+            wellFormed_ = survey.stray == 0;
+        }
+    }
+    parsed_ = true;
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {

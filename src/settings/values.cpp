@@ -137,9 +137,13 @@ Color TextToColor(std::string_view text) {
     return StrToInt(text);
 }
 
-std::vector<std::string> SplitClassList(std::string_view value) {
-    // "|", the quotes and the line breaks are ASCII, and no byte of a multibyte UTF-8
-    // character is below 0x80, so a byte scan never splits a character.
+namespace {
+
+// Calls name(start, length) for each name of a class list, in order. "|", the quotes and the
+// line breaks are ASCII, and no byte of a multibyte UTF-8 character is below 0x80, so a byte
+// scan never splits a character.
+template <class Name>
+void ForEachName(std::string_view value, Name name) {
     static constexpr auto kBreak = [] {
         std::array<bool, 256> is{};
         is['|'] = is['\r'] = is['\n'] = true;
@@ -152,12 +156,6 @@ std::vector<std::string> SplitClassList(std::string_view value) {
     }();
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(value[i]); };
     const std::size_t n = value.size();
-    // Room for every name at once: a name starts wherever a break is followed by anything
-    // else (quotes only make that more than there are).
-    std::size_t starts = 0;
-    for (std::size_t i = 0; i < n; ++i) starts += !kBreak[at(i)] && (i == 0 || kBreak[at(i - 1)]);
-    std::vector<std::string> names;
-    names.reserve(starts);
     std::size_t i = 0;
     while (i < n) {
         while (i < n && (value[i] == '\r' || value[i] == '\n')) ++i;
@@ -169,9 +167,21 @@ std::vector<std::string> SplitClassList(std::string_view value) {
             const std::size_t close = value.find(value[i], i + 1);
             i = close == std::string_view::npos ? n : close + 1;
         }
-        if (i > start) names.emplace_back(value.substr(start, i - start));
+        if (i > start) name(start, i - start);
         if (i < n) ++i;  // the "|" or line break that ended the name
     }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitClassList(std::string_view value) {
+    // Counted first, so that the list is made in one piece: a large class would otherwise be
+    // moved again and again as it grows.
+    std::size_t count = 0;
+    ForEachName(value, [&](std::size_t, std::size_t) { ++count; });
+    std::vector<std::string> names;
+    names.reserve(count);
+    ForEachName(value, [&](std::size_t start, std::size_t length) { names.emplace_back(value.substr(start, length)); });
     return names;
 }
 

@@ -197,6 +197,51 @@ TEST(IniWrite, ANewOpeningSeesChangesMadeOutsideAtOnce) {
     EXPECT_EQ(IniFile(file).ReadString("set", "k", ""), "6");
 }
 
+// A write can tip how the whole file reads: the last non-ASCII text of a UTF-8 file with two
+// stray bytes gone, it reads as GB18030; the GB18030 text gone, as UTF-8. Every later opening
+// reads the file as it would after a restart, and writes in the encoding that reading gives.
+struct TippingWrite {
+    const char* name;
+    std::string before;
+    const char* key;  // written "x"
+    TextEncoding after;
+    std::string kReads;
+};
+
+class IniTippingWrite : public ::testing::TestWithParam<TippingWrite> {};
+
+TEST_P(IniTippingWrite, LaterOpeningsReadTheFileAsANewStartWould) {
+    const TippingWrite& c = GetParam();
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, c.before);
+    IniFile(file).WriteString("s", c.key, "x");
+    IniFile later(file);
+    EXPECT_EQ(later.Encoding(), c.after);
+    EXPECT_EQ(later.ReadString("s", "k", ""), c.kReads);
+    later.WriteString("s", "w", "你");
+    EXPECT_EQ(IniFile(file).ReadString("s", "w", ""), "你");
+    EXPECT_EQ(IniFile(file).ReadString("s", "k", ""), c.kReads);
+}
+
+std::string Times(int n, const std::string& s) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniTippingWrite,
+    ::testing::Values(
+        // 2 stray bytes among 40 non-ASCII ones: UTF-8, until the 38 of "v" are gone.
+        TippingWrite{"Utf8ToGb18030", "[s]\nk=\xC4\xE3\nv=" + Times(19, "é") + "\n", "v",
+                     TextEncoding::Gb18030, "你"},
+        TippingWrite{"Gb18030ToUtf8", "[s]\nk=\xC3\xA9\nv=" + Times(10, "\xC4\xE3") + "\n", "v",
+                     TextEncoding::Utf8, "é"},
+        TippingWrite{"StaysUtf8", "[s]\nk=\xC4\xE3\nv=" + Times(19, "é") + "\n", "j", TextEncoding::Utf8,
+                     "\uFFFD\uFFFD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(IniWrite, ARefusedWriteLeavesTheNextOpeningReadingTheFile) {
     TempFolder dir;
     const fs::path file = dir / "set.ini";

@@ -123,7 +123,11 @@ struct SplitCase {
 class SplitRule : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitRule, SplitsAClassList) {
-    EXPECT_EQ(SplitClassList(GetParam().value), GetParam().names) << GetParam().value;
+    const std::vector<std::string> names = SplitClassList(GetParam().value);
+    EXPECT_EQ(names, GetParam().names) << GetParam().value;
+    // Room for the names there are and no more: a quote that swallows a long list must not
+    // leave room for every "|" in it.
+    EXPECT_EQ(names.capacity(), names.size()) << GetParam().value;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"|O'Brien|Smith", {"O'Brien|Smith"}},
         SplitCase{"|\"A|B\"|C", {"\"A|B\"", "C"}}, SplitCase{"|'A\"B'|C", {"'A\"B'", "C"}},
         SplitCase{"|\"A'B\"C|D", {"\"A'B\"C", "D"}}, SplitCase{"|\"A\r\nB\"|C", {"\"A\r\nB\"", "C"}},
-        SplitCase{"\"|A|B\"", {"\"|A|B\""}},
+        SplitCase{"\"|A|B\"", {"\"|A|B\""}}, SplitCase{"\"a|b|c|d|e|f|g|h", {"\"a|b|c|d|e|f|g|h"}},
         SplitCase{"|A\r\n|B", {"A", "B"}}, SplitCase{"\r\nA\nB\rC", {"A", "B", "C"}},
         SplitCase{"|A\r\n\r\nB", {"A", "B"}},
         SplitCase{"|张三|李四||王五", {"张三", "李四", "王五"}},
