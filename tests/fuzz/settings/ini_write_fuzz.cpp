@@ -100,12 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(before.data(), static_cast<std::streamsize>(before.size()));
     }
-    mivo::IniFile ini(file);
-    const mivo::TextEncoding encoding = ini.Encoding();
-    if (encoding == mivo::TextEncoding::Gb18030 &&
-        (HasPrivateUse(section) || HasPrivateUse(key) || HasPrivateUse(value)))
-        return 0;
-    ini.WriteString(section, key, value);
+    mivo::TextEncoding encoding;
+    {
+        mivo::IniFile ini(file);
+        encoding = ini.Encoding();
+        if (encoding == mivo::TextEncoding::Gb18030 &&
+            (HasPrivateUse(section) || HasPrivateUse(key) || HasPrivateUse(value)))
+            return 0;
+        ini.WriteString(section, key, value);
+    }
     const std::string after = Slurp(file);
 
     // A BOM stays, and stays outside the lines: a file of a BOM alone has no line.
@@ -137,7 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (std::size_t j = i; j < b.size(); ++j) Check(a[j + added] == b[j]);
     }
 
+    // The next opening takes over what the writing one had; it must read the file exactly as
+    // an opening that parses it afresh (the same file under another spelling of its path).
     mivo::IniFile again(file);
+    {
+        const mivo::IniFile fresh(file.parent_path() / "." / file.filename());
+        Check(fresh.Encoding() == again.Encoding());
+        Check(fresh.ReadString(section, key, "\x01<absent>") == again.ReadString(section, key, "\x01<absent>"));
+    }
     // A GB18030 file whose only non-UTF-8 bytes were in the replaced value may now pass as
     // UTF-8; what it reads as then is the detection's affair, not the write's.
     if (again.Encoding() == encoding)
