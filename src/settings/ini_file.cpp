@@ -84,6 +84,11 @@ Place Find(const Lines& lines, std::string_view section, std::string_view key) {
     return place;
 }
 
+// The encoding a file without a BOM is read in.
+TextEncoding Detected(const encoding::Utf8Survey& survey) {
+    return survey.Mostly() ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+}
+
 bool IsAscii(std::string_view s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -161,7 +166,7 @@ void IniFile::Parse(std::string_view bytes) const {
         bytes.remove_prefix(kBom.size());
     } else {
         const encoding::Utf8Survey survey = encoding::SurveyUtf8(bytes);
-        encoding_ = survey.Mostly() ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+        encoding_ = Detected(survey);
         wellFormed_ = survey.stray == 0;
     }
     lines_.clear();
@@ -313,7 +318,7 @@ void IniFile::Commit() {
     // to later openings only as a fresh reading of these bytes would make them.
     if (encoding_ != TextEncoding::Utf8Bom) {
         const encoding::Utf8Survey survey = encoding::SurveyUtf8(bytes_);
-        if ((survey.Mostly() ? TextEncoding::Utf8 : TextEncoding::Gb18030) != encoding_) {
+        if (Detected(survey) != encoding_) {
             Parse(bytes_);
         } else {
             wellFormed_ = survey.stray == 0;
