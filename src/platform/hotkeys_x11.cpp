@@ -42,7 +42,8 @@ public:
     explicit X11HotkeyService(xcb_connection_t* connection)
         : conn_(connection),
           syms_(xcb_key_symbols_alloc(connection)),
-          root_(DefaultRoot(connection)) {
+          root_(DefaultRoot(connection)),
+          xkbEvent_(XkbFirstEvent(connection)) {
         ReadModifierMap();
         qApp->installNativeEventFilter(this);
     }
@@ -63,38 +64,9 @@ public:
             ++it->second.count;
             return true;
         }
-        const std::vector<xcb_keycode_t> keycodes = Keycodes(key);
-        if (keycodes.empty()) return false;
-        const uint16_t mask = XMask(modifiers);
-        const std::vector<uint16_t> variants = LockVariants(mask);
-
-        std::vector<xcb_void_cookie_t> cookies;
-        for (xcb_keycode_t kc : keycodes)
-            for (uint16_t v : variants)
-                cookies.push_back(xcb_grab_key_checked(conn_, 0, root_, v, kc, XCB_GRAB_MODE_ASYNC,
-                                                       XCB_GRAB_MODE_ASYNC));
-        bool taken = false;
-        for (xcb_void_cookie_t cookie : cookies)
-            if (xcb_generic_error_t* error = xcb_request_check(conn_, cookie)) {
-                taken = true;  // BadAccess: another client holds one of the variants
-                std::free(error);
-            }
-        if (taken) {
-            // Release what this attempt grabbed, but not grabs other combinations hold.
-            for (xcb_keycode_t kc : keycodes)
-                for (uint16_t v : variants)
-                    if (!Holds(kc, mask, v)) xcb_ungrab_key(conn_, kc, root_, v);
-            Sync();
-            return false;
-        }
-        for (xcb_keycode_t kc : keycodes) {
-            Grab& grab = grabs_[{kc, mask}];
-            ++grab.users;
-            for (uint16_t v : variants)
-                if (std::ranges::find(grab.variants, v) == grab.variants.end())
-                    grab.variants.push_back(v);
-        }
-        held_[combo] = Held{1, mask, keycodes};
+        Held held{1, XMask(modifiers), Keycodes(key)};
+        if (held.keycodes.empty() || !GrabAll(held)) return false;
+        held_[combo] = std::move(held);
         return true;
     }
 
@@ -124,17 +96,19 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
-        switch (event->response_type & 0x7F) {
+        const uint8_t type = event->response_type & 0x7F;
+        switch (type) {
         case XCB_KEY_PRESS:
         case XCB_KEY_RELEASE: {
             auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-            if (key->event != root_) return false;
             const uint16_t mask = key->state & kCoreModifiers & ~lockMask_;
             const uint16_t vk = PressedKey(key->detail, mask);
+            // Off the root window a held combination arrives only while a window of this
+            // program holds the whole keyboard (an open menu); the hotkey acts then too.
             if (vk == 0) return false;
             // The handler may open a dialog with its own event loop, or change the
             // registrations: nothing of this object is used after the call.
-            if ((event->response_type & 0x7F) == XCB_KEY_PRESS && handler_) {
+            if (type == XCB_KEY_PRESS && handler_) {
                 Handler handler = handler_;
                 handler(vk, Flags(mask));
             }
@@ -142,13 +116,16 @@ public:
         }
         case XCB_MAPPING_NOTIFY: {
             auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
-            if (mapping->request == XCB_MAPPING_KEYBOARD)
-                xcb_refresh_keyboard_mapping(syms_, mapping);
-            else if (mapping->request == XCB_MAPPING_MODIFIER)
-                ReadModifierMap();
+            if (mapping->request != XCB_MAPPING_POINTER) Regrab();
             return false;
         }
         default:
+            // A client that uses XKB, as Qt does, hears of a new keyboard (a layout switch)
+            // only through XKB's own events: 0 a new keyboard, 1 a new map.
+            if (xkbEvent_ && type == xkbEvent_) {
+                const uint8_t xkbType = reinterpret_cast<const uint8_t*>(event)[1];
+                if (xkbType == 0 || xkbType == 1) Regrab();
+            }
             return false;
         }
     }
@@ -180,6 +157,69 @@ private:
     // for other programs once the call returns.
     void Sync() {
         std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    }
+
+    // Grabs every keycode of a combination with each lock variant. When another client
+    // holds one of them, what this attempt grabbed is let go again and the result is false.
+    bool GrabAll(const Held& held) {
+        const std::vector<uint16_t> variants = LockVariants(held.mask);
+        std::vector<xcb_void_cookie_t> cookies;
+        for (xcb_keycode_t kc : held.keycodes)
+            for (uint16_t v : variants)
+                cookies.push_back(xcb_grab_key_checked(conn_, 0, root_, v, kc, XCB_GRAB_MODE_ASYNC,
+                                                       XCB_GRAB_MODE_ASYNC));
+        bool taken = false;
+        for (xcb_void_cookie_t cookie : cookies)
+            if (xcb_generic_error_t* error = xcb_request_check(conn_, cookie)) {
+                taken = true;  // BadAccess: another client holds one of the variants
+                std::free(error);
+            }
+        if (taken) {
+            // Release what this attempt grabbed, but not grabs other combinations hold.
+            for (xcb_keycode_t kc : held.keycodes)
+                for (uint16_t v : variants)
+                    if (!Holds(kc, held.mask, v)) xcb_ungrab_key(conn_, kc, root_, v);
+            Sync();
+            return false;
+        }
+        for (xcb_keycode_t kc : held.keycodes) {
+            Grab& grab = grabs_[{kc, held.mask}];
+            ++grab.users;
+            for (uint16_t v : variants)
+                if (std::ranges::find(grab.variants, v) == grab.variants.end())
+                    grab.variants.push_back(v);
+        }
+        return true;
+    }
+
+    // Grabs are made by keycode and modifier bits, so a new keyboard map (a layout switch,
+    // xmodmap) can leave them on keys that no longer carry the hotkey: every held
+    // combination is grabbed anew from the new map.
+    void Regrab() {
+        for (const auto& [where, grab] : grabs_)
+            for (uint16_t v : grab.variants) xcb_ungrab_key(conn_, where.first, root_, v);
+        grabs_.clear();
+        xcb_key_symbols_free(syms_);
+        syms_ = xcb_key_symbols_alloc(conn_);
+        ReadModifierMap();
+        for (auto& [combo, held] : held_) {
+            held.mask = XMask(combo.second);
+            held.keycodes = Keycodes(combo.first);
+            // A combination another program took meanwhile stays held, without keys, until
+            // the next map change or its release.
+            if (!GrabAll(held)) held.keycodes.clear();
+        }
+        Sync();
+    }
+
+    // The XKB extension's first event code, or 0 without the extension.
+    static uint8_t XkbFirstEvent(xcb_connection_t* connection) {
+        static const char kName[] = "XKEYBOARD";
+        auto* reply = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, sizeof kName - 1, kName), nullptr);
+        const uint8_t first = reply && reply->present ? reply->first_event : 0;
+        std::free(reply);
+        return first;
     }
 
     bool Holds(xcb_keycode_t kc, uint16_t mask, uint16_t variant) const {
@@ -278,6 +318,7 @@ private:
     xcb_connection_t* conn_;
     xcb_key_symbols_t* syms_;
     xcb_window_t root_;
+    uint8_t xkbEvent_;
     uint16_t altMask_ = XCB_MOD_MASK_1;
     uint16_t winMask_ = XCB_MOD_MASK_4;
     uint16_t lockMask_ = XCB_MOD_MASK_LOCK;

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QProcess>
 #include <QThread>
 #include <QWidget>
 
@@ -142,6 +144,20 @@ public:
                                         XCB_GRAB_MODE_ASYNC));
         std::free(error);
         return error == nullptr;
+    }
+
+    // Whether some client holds an active grab of the whole keyboard.
+    bool KeyboardGrabbed() {
+        auto* reply = xcb_grab_keyboard_reply(
+            conn_, xcb_grab_keyboard(conn_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                     XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+            xcb_ungrab_keyboard(conn_, XCB_CURRENT_TIME);
+        std::free(reply);
+        FocusWindow();
+        return grabbed;
     }
 
     void Ungrab(xcb_keycode_t kc, uint16_t mask) {
@@ -425,6 +441,72 @@ TEST_F(HotkeysX11, KeyCarryingTwoHeldKeysReportsItsLowerLevel) {
     Other().TapKeycodes({kc});
     ASSERT_TRUE(WaitForPresses(1));
     EXPECT_EQ(presses_.front(), Press(0xBC, 0));
+}
+
+// Taps a keycode until the handler has a press: the service takes a keyboard-map change
+// some time after the test made it.
+bool TapUntilPressed(const std::vector<xcb_keycode_t>& codes, const std::vector<Press>& presses) {
+    return WaitUntil([&] {
+        if (!presses.empty()) return true;
+        Other().TapKeycodes(codes);
+        QThread::msleep(20);
+        return false;
+    });
+}
+
+TEST_F(HotkeysX11, KeyMovedToAnotherKeycodeIsGrabbedThere) {
+    // As xmodmap does: F4 leaves its key for another one.
+    const xcb_keycode_t old = Other().Keycode(XK_F4);
+    ASSERT_TRUE(service_->Register(id_, 115, 0));
+    Remap remap;
+    const xcb_keycode_t moved = remap.Map({XK_F4});
+    Other().MapKeycode(old, {XCB_NO_SYMBOL});
+    struct Back {
+        xcb_keycode_t kc;
+        ~Back() { Other().MapKeycode(kc, {XK_F4}); }
+    } back{old};
+    ASSERT_TRUE(TapUntilPressed({moved}, presses_));
+    EXPECT_EQ(presses_.front(), Press(115, 0));
+    // The key F4 left is free for other programs.
+    EXPECT_TRUE(WaitUntil([&] {
+        if (!Other().Grab(old, 0)) return false;
+        Other().Ungrab(old, 0);
+        return true;
+    }));
+}
+
+TEST_F(HotkeysX11, LayoutSwitchKeepsALetterHotkey) {
+    // Y and Z change places between the US and the German layout.
+    if (QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}) != 0)
+        GTEST_SKIP() << "setxkbmap cannot set a layout here";
+    struct Back {
+        ~Back() { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+    } back;
+    const xcb_keycode_t usY = Other().Keycode(XK_y);
+    ASSERT_TRUE(service_->Register(id_, 0x59, 3));  // Ctrl+Alt+Y
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
+    const xcb_keycode_t ctrl = Other().Keycode(XK_Control_L), alt = Other().Keycode(XK_Alt_L);
+    // This client's keysym table predates the switch: Y is now where Z was.
+    const xcb_keycode_t deY = Other().Keycode(XK_z);
+    ASSERT_NE(deY, usY);
+    ASSERT_TRUE(TapUntilPressed({ctrl, alt, deY}, presses_));
+    EXPECT_EQ(presses_.front(), Press(0x59, 3));
+}
+
+TEST_F(HotkeysX11, PressWhileThisProgramsMenuIsOpenReachesTheHandler) {
+    // An open menu holds the keyboard, so the key grab alone would never see the press.
+    QWidget owner;
+    owner.show();
+    QMenu menu(&owner);
+    menu.addAction(QStringLiteral("点名"));
+    ASSERT_TRUE(service_->Register(id_, 115, 0));
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(WaitUntil([&] { return Other().KeyboardGrabbed(); }));
+    Other().Tap({XK_F4});
+    ASSERT_TRUE(WaitForPresses(1));
+    EXPECT_EQ(presses_, std::vector<Press>{Press(115, 0)});
+    EXPECT_TRUE(menu.isVisible());
+    menu.close();
 }
 
 TEST_F(HotkeysX11, SameCombinationTwiceIsCounted) {
