@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include "../settings/errors.h"
@@ -13,13 +14,25 @@ MessageRecorder& Recorder() {
     return recorder;
 }
 
+// The window a message belongs over: the nearest shown one of `parent` and its owners, else
+// the modal dialog in front. A message owned by a window that is not on the screen (a
+// dialog still being built) would be stacked with that window, under the main window.
+QWidget* ShownOwner(QWidget* parent) {
+    for (QWidget* w = parent; w; w = w->parentWidget())
+        if (w->isVisible()) return w->window();
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->isVisible() ? modal : nullptr;
+}
+
 void Show(QWidget* parent, MessageKind kind, const QString& caption, const QString& text) {
     if (Recorder()) {
         Recorder()(kind, caption, text);
         return;
     }
     QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    caption, text, QMessageBox::Ok, parent);
+                    caption, text, QMessageBox::Ok, ShownOwner(parent));
+    // The main window stays on top of other windows; a message must be above it.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setTextFormat(Qt::PlainText);  // names and paths are shown as they are
     box.exec();
 }

@@ -10,19 +10,47 @@
 
 namespace mivo::test {
 
-inline QRect X11FrameRect(QWidget* w) {
+// The child of the root window that holds the window: its frame, or the window itself.
+inline xcb_window_t X11TopWindow(QWidget* w) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return {};
+    if (!x11) return XCB_NONE;
     xcb_connection_t* c = x11->connection();
     xcb_window_t win = static_cast<xcb_window_t>(w->winId());
     for (;;) {
         auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, win), nullptr);
-        if (!tree) return {};
+        if (!tree) return XCB_NONE;
         const xcb_window_t parent = tree->parent, root = tree->root;
         free(tree);
         if (parent == root || parent == XCB_NONE) break;
         win = parent;
     }
+    return win;
+}
+
+// Whether the X server stacks the frame of `upper` above that of `lower`.
+inline bool X11StackedAbove(QWidget* upper, QWidget* lower) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return false;
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t a = X11TopWindow(upper), b = X11TopWindow(lower);
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root), nullptr);
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    int ia = -1, ib = -1;  // bottom to top
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (children[i] == a) ia = i;
+        if (children[i] == b) ib = i;
+    }
+    free(tree);
+    return ia >= 0 && ib >= 0 && ia > ib;
+}
+
+inline QRect X11FrameRect(QWidget* w) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return {};
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t win = X11TopWindow(w);
+    if (win == XCB_NONE) return {};
     auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
     if (!g) return {};
     const QRect r(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
