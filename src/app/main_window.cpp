@@ -46,10 +46,19 @@ constexpr const char* kCaption = "Vokel- V1.9";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The size in points of a font that may have been given in pixels.
-int PointSizeOf(const QFont& font, const QWidget* on) {
-    if (font.pointSize() > 0) return font.pointSize();
-    return qRound(font.pixelSize() * 72.0 / std::max(1, on->logicalDpiY()));
+// The font at the size a stored size in points stands for: a size of 0 or less (set.ini
+// edited by hand, 0 typed in the font dialog) is the desktop's default size.
+QFont SizedFont(QFont font, int points) {
+    if (points > 0) {
+        font.setPointSize(points);
+        return font;
+    }
+    const QFont desktop = QApplication::font();
+    if (desktop.pointSize() > 0)
+        font.setPointSize(desktop.pointSize());
+    else
+        font.setPixelSize(desktop.pixelSize());
+    return font;
 }
 
 }  // namespace
@@ -190,8 +199,8 @@ void TFrmMain_mivo::FormCreate() {
 
     QFont font = Label_tm->font();
     font.setFamily(Q(w.fontName));
-    if (w.fontSize > 0) font.setPointSize(w.fontSize);
-    Label_tm->setFont(font);
+    nameFontSize_ = w.fontSize;
+    Label_tm->setFont(SizedFont(font, nameFontSize_));
     // A colour text that is not a colour is reported; start-up goes on with the default.
     fontColor_ = ToQColor(kClLime);
     Guarded(nullptr, [&] { fontColor_ = ToQColor(TextToColor(state_.LabelFontColor)); });
@@ -265,7 +274,7 @@ bool TFrmMain_mivo::FormClose() {
     w.width = outer.width();
     w.height = outer.height();
     const QFont font = Label_tm->font();
-    w.fontSize = PointSizeOf(font, this);
+    w.fontSize = nameFontSize_;  // as stored or chosen, also when 0 or less
     w.fontName = font.family().toStdString();
     w.fontColorText = state_.LabelFontColor;
     w.backColorText = ColorToText(backColor_);
@@ -307,7 +316,12 @@ void TFrmMain_mivo::SetNameText(const std::string& text) {
 
 std::string TFrmMain_mivo::NameText() const { return Label_tm->text().toStdString(); }
 
-int TFrmMain_mivo::NameFontSize() const { return PointSizeOf(Label_tm->font(), this); }
+int TFrmMain_mivo::NameFontSize() const { return nameFontSize_; }
+
+void TFrmMain_mivo::SetNameFontSize(int points) {
+    nameFontSize_ = points;
+    SetNameFont(Label_tm->font());
+}
 
 void TFrmMain_mivo::SetCountdownFont(int points) {
     QFont font = Label_tm->font();
@@ -591,7 +605,7 @@ QFont TFrmMain_mivo::NameFont() const {
 }
 
 void TFrmMain_mivo::SetNameFont(const QFont& font) {
-    QFont f = font;
+    QFont f = SizedFont(font, nameFontSize_);
     f.setStyleStrategy(SeeThrough() ? QFont::NoAntialias : QFont::PreferDefault);
     Label_tm->setFont(f);
     ScheduleShape();

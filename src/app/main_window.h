@@ -93,6 +93,7 @@ public:
     RollCall& Roll() override { return *roll_; }
     QFont NameFont() const override;
     void SetNameFont(const QFont& font) override;
+    void SetNameFontSize(int points) override;
     void ApplyNameFontColor() override;
     Color NameBackColor() const override { return backColor_; }
     void SetNameBackColor(Color color) override;
@@ -151,6 +152,7 @@ private:
     Color backColor_ = 0;
     Color windowColor_ = 0x000080;  // clMaroon
     QColor fontColor_;
+    int nameFontSize_ = 60;  // Label_tm's size in points as stored or chosen
     bool appMinimized_ = false;
     bool hiddenToTray_ = false;
     QElapsedTimer ownStateChange_;  // since our last minimize or restore

@@ -19,10 +19,14 @@ public:
     virtual RunState& State() = 0;
     virtual RollCall& Roll() = 0;
 
-    // Label_tm's font: face, point size, bold, italic. Its colour is RunState::LabelFontColor,
-    // applied with ApplyNameFontColor (throws ConvertError for a bad colour text).
+    // Label_tm's font: face, bold, italic. Its colour is RunState::LabelFontColor, applied
+    // with ApplyNameFontColor (throws ConvertError for a bad colour text).
     virtual QFont NameFont() const = 0;
-    virtual void SetNameFont(const QFont& font) = 0;
+    virtual void SetNameFont(const QFont& font) = 0;  // the size stays NameFontSize's
+    // Its size in points as stored or chosen; 0 or less is kept as it is and shown at the
+    // desktop's default size.
+    virtual int NameFontSize() const = 0;
+    virtual void SetNameFontSize(int points) = 0;
     virtual void ApplyNameFontColor() = 0;
 
     virtual Color NameBackColor() const = 0;         // Label_tm's background

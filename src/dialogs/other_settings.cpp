@@ -292,7 +292,7 @@ void TForm_set::Button2Click() {
     dialog.SelectEntry(dialog.ListBox1, dialog.Edit1->text(), Qt::CaseInsensitive);
     dialog.Edit2->setText(Tmyfontdialog::StyleName(font.bold(), font.italic()));
     dialog.SelectEntry(dialog.ListBox2, dialog.Edit2->text(), Qt::CaseSensitive);
-    dialog.Edit3->setText(QString::number(font.pointSize()));
+    dialog.Edit3->setText(QString::number(host_.NameFontSize()));
     dialog.SelectEntry(dialog.ListBox3, dialog.Edit3->text(), Qt::CaseSensitive);
     dialog.Label1->SetBlockColor(TextToColor(host_.State().LabelFontColor));
 
@@ -312,8 +312,7 @@ void TForm_set::Button2Click() {
         }
     }
     host_.SetNameFont(font);  // face and style stay even when the size is not a number
-    font.setPointSize(StrToInt(dialog.Edit3->text().toStdString()));
-    host_.SetNameFont(font);
+    host_.SetNameFontSize(StrToInt(dialog.Edit3->text().toStdString()));
     host_.State().LabelFontColor = ColorToText(dialog.Label1->BlockColor());
     host_.ApplyNameFontColor();
 }

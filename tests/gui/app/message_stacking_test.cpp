@@ -27,6 +27,8 @@ struct MessageOwnerCase {
     bool fromEditor;
 };
 
+void PrintTo(const MessageOwnerCase& c, std::ostream* os) { *os << c.name; }
+
 class MessageAboveTheWindow : public test::MainWindowFixture,
                               public testing::WithParamInterface<MessageOwnerCase> {};
 

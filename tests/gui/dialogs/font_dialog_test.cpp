@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, FontDialogOpens,
 
 TEST_F(FontDialogTest, OpensWithFaceSizeAndColour) {
     host->nameFont.setFamily("dejavu sans");
-    host->nameFont.setPointSize(50);
+    host->nameFontSize = 50;
     host->state.LabelFontColor = "$00123456";
     UseFontDialog([&](Tmyfontdialog* d) {
         EXPECT_EQ(d->windowTitle(), "字体设置");
@@ -75,6 +75,17 @@ TEST_F(FontDialogTest, OpensWithFaceSizeAndColour) {
         d->Button2->click();
     });
     EXPECT_FALSE(host->messages.size());
+}
+
+TEST_F(FontDialogTest, SizeZeroIsShownAndApplied) {
+    host->nameFontSize = 0;
+    UseFontDialog([&](Tmyfontdialog* d) {
+        EXPECT_EQ(d->Edit3->text(), "0");
+        d->Edit3->setText("0");
+        d->Button1->click();
+    });
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(host->nameFontSize, 0);
 }
 
 TEST_F(FontDialogTest, FontListIsSortedWithoutCase) {
@@ -102,7 +113,7 @@ TEST_F(FontDialogTest, AppliesTypedSizeUnknownStyleAndACancelledColour) {
     });
     EXPECT_TRUE(host->messages.empty());
     EXPECT_EQ(host->nameFont.family(), "WenQuanYi Micro Hei");
-    EXPECT_EQ(host->nameFont.pointSize(), 50);
+    EXPECT_EQ(host->nameFontSize, 50);
     EXPECT_TRUE(host->nameFont.bold());  // unknown style: as it was
     EXPECT_FALSE(host->nameFont.italic());
     EXPECT_EQ(host->state.LabelFontColor, "$00123456");
@@ -124,7 +135,7 @@ TEST_F(FontDialogTest, AppliesAPickedColourAndStyle) {
     });
     EXPECT_FALSE(host->nameFont.bold());
     EXPECT_TRUE(host->nameFont.italic());
-    EXPECT_EQ(host->nameFont.pointSize(), 12);
+    EXPECT_EQ(host->nameFontSize, 12);
     EXPECT_EQ(host->state.LabelFontColor, "$004080FF");
     EXPECT_EQ(host->appliedFontColor, 0x004080FF);
 }
@@ -158,7 +169,7 @@ TEST_F(FontDialogTest, SizeThatIsNoNumberKeepsFaceAndStyleOnly) {
     EXPECT_EQ(host->Texts(MessageKind::Error), std::vector<QString>{"'1O' is not a valid integer value"});
     EXPECT_EQ(host->nameFont.family(), "Nimbus Sans");
     EXPECT_FALSE(host->nameFont.bold());
-    EXPECT_EQ(host->nameFont.pointSize(), 60);
+    EXPECT_EQ(host->nameFontSize, 60);
     EXPECT_EQ(host->state.LabelFontColor, "clRed");
     EXPECT_TRUE(settings->isVisible());
 }

@@ -92,6 +92,7 @@ public:
     std::vector<RecordedMessage> messages;
 
     QFont nameFont;
+    int nameFontSize = 60;
     Color backColor = 0x000000;
     Color windowColor = 0x000080;
     bool nameTransparent = false;
@@ -103,6 +104,8 @@ public:
     RollCall& Roll() override { return roll; }
     QFont NameFont() const override { return nameFont; }
     void SetNameFont(const QFont& font) override { nameFont = font; }
+    int NameFontSize() const override { return nameFontSize; }
+    void SetNameFontSize(int points) override { nameFontSize = points; }
     void ApplyNameFontColor() override { appliedFontColor = TextToColor(state.LabelFontColor); }
     Color NameBackColor() const override { return backColor; }
     void SetNameBackColor(Color color) override { backColor = color; }
