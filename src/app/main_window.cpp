@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
-#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTime>
 #include <QTimer>
@@ -61,6 +60,22 @@ QFont SizedFont(QFont font, int points) {
     return font;
 }
 
+// Sees the Quit event the application gets when the session ends.
+class SessionEndWatch : public QObject {
+public:
+    SessionEndWatch(QObject* parent, std::function<void()> ended)
+        : QObject(parent), ended_(std::move(ended)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::Quit) ended_();
+        return false;
+    }
+
+private:
+    std::function<void()> ended_;
+};
+
 }  // namespace
 
 MainWindowServices MainWindowServices::System() {
@@ -97,9 +112,12 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
                 if (reason == QSystemTrayIcon::Trigger) MenuItem1Click();
             });
 
-    // Logging off ends the program without the shutdown.
-    connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { sessionEnding_ = true; });
+    // Logging off ends the program without the shutdown. The session manager asks every
+    // program to save at a checkpoint and before a log-out that may still be cancelled; only
+    // its Die, which Qt turns into a Quit event that closes every window, ends the session.
+    qApp->installEventFilter(new SessionEndWatch(this, [this] {
+        if (!closing_) sessionEnding_ = true;
+    }));
 
     FormCreate();
 }
