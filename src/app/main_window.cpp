@@ -28,6 +28,7 @@
 #include "../settings/values.h"
 #include "about_texts.h"
 #include "app_icon.h"
+#include "name_label.h"
 
 // The icon lives in this library's resources.
 static void InitResources() { Q_INIT_RESOURCE(mivo); }
@@ -129,7 +130,7 @@ TFrmMain_mivo::~TFrmMain_mivo() {
 
 void TFrmMain_mivo::CreateControls() {
     setAutoFillBackground(true);
-    Label_tm = new QLabel(QString::fromUtf8(kReadyText), this);
+    Label_tm = new NameLabel(QString::fromUtf8(kReadyText), this);
     Label_tm->setObjectName(QStringLiteral("Label_tm"));
     Label_tm->setTextFormat(Qt::PlainText);  // a name is drawn as the characters it has
     Label_tm->setAlignment(Qt::AlignCenter);

@@ -2,6 +2,8 @@
 // dialog, and the countdown's size that follows from them.
 #include <QApplication>
 #include <QFont>
+#include <QImage>
+#include <QLabel>
 #include <QString>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,6 +96,85 @@ TEST_F(StoredFontSize, SizeZeroFromTheFontDialogShowsTheDesktopSizeAndIsStored) 
     EXPECT_TRUE(Contains(ReadIni(), "labelfontsize=0")) << ReadIni();
     for (const QString& w : WarningLog::Log()) EXPECT_FALSE(w.contains("Point size")) << w.toStdString();
 }
+
+}  // namespace
+}  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// Pixels of the label drawn in its text colour.
+int InkOf(QLabel* label) {
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb ink = label->palette().color(QPalette::WindowText).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == ink;
+    return count;
+}
+
+struct BoldCase {
+    const char* name;
+    const char* face;
+    int points;
+    const char* text;
+};
+
+void PrintTo(const BoldCase& c, std::ostream* os) { *os << c.name; }
+
+class BoldAtEverySize : public test::MainWindowFixture,
+                        public testing::WithParamInterface<BoldCase> {};
+
+// Bold is seen as more ink than the regular style of the same face and size gives.
+TEST_P(BoldAtEverySize, BoldHasClearlyMoreInk) {
+    const BoldCase& c = GetParam();
+    WriteIni(std::string("[set]\nformwidth=1200\nformheight=420\nlabelfontname=") + c.face +
+             "\nlabelfontsize=" + std::to_string(c.points) + "\n");
+    StartShown();
+    window->SetNameText(c.text);
+    QFont font = window->NameFont();
+    ASSERT_TRUE(font.bold());
+    const int bold = InkOf(window->Label_tm);
+    font.setBold(false);
+    window->SetNameFont(font);
+    const int regular = InkOf(window->Label_tm);
+    ASSERT_GT(regular, 0);
+    EXPECT_GT(bold, regular * 1.15) << "bold " << bold << ", regular " << regular;
+}
+
+TEST_F(StoredFontSize, LongBoldNameIsDrawnToBothEdges) {
+    // Drawn from outlines: only the part in view is, and all of that part.
+    WriteIni("[set]\nformwidth=600\nformheight=200\nlabelfontname=WenQuanYi Micro Hei\n");
+    StartShown();
+    std::string name;
+    for (int i = 0; i < 200; ++i) name += "张";
+    window->SetNameText(name);
+    const QImage image = window->Label_tm->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb ink = window->Label_tm->palette().color(QPalette::WindowText).rgb();
+    auto inkInColumns = [&](int from, int to) {
+        int n = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < image.height(); ++y) n += image.pixel(x, y) == ink;
+        return n;
+    };
+    const int w = image.width();
+    EXPECT_GT(inkInColumns(0, 40), 200);
+    EXPECT_GT(inkInColumns(w / 2 - 20, w / 2 + 20), 200);
+    EXPECT_GT(inkInColumns(w - 40, w), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, BoldAtEverySize,
+    // WenQuanYi Micro Hei has no bold weight; it also draws the Chinese names of a face
+    // that is not installed (宋体). 48 points are 64 pixels here, the first size drawn as
+    // outlines.
+    testing::Values(BoldCase{"NoBoldFaceSmall", "WenQuanYi Micro Hei", 20, "ready"},
+                    BoldCase{"NoBoldFaceAtTheLimit", "WenQuanYi Micro Hei", 48, "ready"},
+                    BoldCase{"NoBoldFaceDefaultSize", "WenQuanYi Micro Hei", 60, "张三丰"},
+                    BoldCase{"NoBoldFaceHuge", "WenQuanYi Micro Hei", 150, "ready"},
+                    BoldCase{"FallbackForChinese", "宋体", 60, "张三丰"},
+                    BoldCase{"FaceWithBold", "DejaVu Sans", 72, "ready"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mivo
