@@ -1,6 +1,7 @@
 // The main window with the real X11 hotkeys, pressed through XTest while another client's
 // window has the keyboard focus.
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -67,6 +68,17 @@ public:
         const bool ok = !e;
         free(e);
         return ok;
+    }
+    // Whether some client holds an active grab of the whole keyboard (an open menu does).
+    bool KeyboardGrabbed() {
+        auto* r = xcb_grab_keyboard_reply(
+            c_, xcb_grab_keyboard(c_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        const bool grabbed = r && r->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        if (r && r->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+        free(r);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));  // round trip
+        return grabbed;
     }
     void Ungrab(xcb_keysym_t sym, uint16_t mask = 0) {
         xcb_ungrab_key(c_, Code(sym), screen_->root, mask);
@@ -200,6 +212,24 @@ TEST_F(HotkeysAppTest, StillWorkAfterTheBorderIsSwitched) {
     other.Tap(XK_F4);
     EXPECT_TRUE(WaitFor([&] { return Name() == "李四"; }));
 }
+
+// The window's pop-up menu and the tray icon's menu hold the keyboard while they are open.
+class HotkeysWithAMenuOpen : public HotkeysAppTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HotkeysWithAMenuOpen, F4AndF6Act) {
+    Start();
+    QMenu* menu = GetParam() ? window->PopupMenu2 : window->PopupMenu1;
+    menu->popup(QPoint(300, 300));
+    ASSERT_TRUE(WaitFor([&] { return other.KeyboardGrabbed(); }));
+    other.Tap(XK_F4);
+    EXPECT_TRUE(WaitFor([&] { return Name() == "张三"; }));
+    other.Tap(XK_F6);
+    EXPECT_TRUE(WaitFor([&] { return window->Label_sdtime->isVisible(); }));
+    menu->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, HotkeysWithAMenuOpen, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Tray" : "PopUp"); });
 
 TEST_F(HotkeysAppTest, CombinationsAreFreeAgainAfterTheProgramCloses) {
     Start();
