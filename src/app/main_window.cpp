@@ -144,7 +144,7 @@ void TFrmMain_mivo::CreateControls() {
     font.setBold(true);
     Label_tm->setFont(font);
 
-    Label_sdtime = new QLabel(QStringLiteral("0"), this);
+    Label_sdtime = new NameLabel(QStringLiteral("0"), this);
     Label_sdtime->setObjectName(QStringLiteral("Label_sdtime"));
     Label_sdtime->setTextFormat(Qt::PlainText);
     Label_sdtime->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

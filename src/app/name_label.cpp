@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QStyle>
 #include <QTextLayout>
 #include <QtEndian>
 
@@ -36,7 +37,14 @@ void NameLabel::paintEvent(QPaintEvent* event) {
         QLabel::paintEvent(event);
         return;
     }
-    // The label's own layout: each line centred, the block centred in the label.
+    // The label's own layout, aligned as the label is (the big label centres its text, the
+    // countdown puts it at the top).
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    auto lineX = [&](qreal lineWidth) -> qreal {
+        if (align & Qt::AlignRight) return width() - lineWidth;
+        if (align & Qt::AlignHCenter) return (width() - lineWidth) / 2;
+        return 0;
+    };
     QTextLayout layout(text(), f);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::NoWrap);
@@ -45,7 +53,7 @@ void NameLabel::paintEvent(QPaintEvent* event) {
     qreal height = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width());
-        line.setPosition(QPointF((width() - line.naturalTextWidth()) / 2, height));
+        line.setPosition(QPointF(lineX(line.naturalTextWidth()), height));
         height += line.height();
     }
     layout.endLayout();
@@ -80,7 +88,10 @@ void NameLabel::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing, smooth);
     painter.setRenderHint(QPainter::TextAntialiasing, smooth);
     const QColor color = palette().color(foregroundRole());
-    const QPointF origin(0, (this->height() - height) / 2);
+    const qreal top = align & Qt::AlignBottom    ? this->height() - height
+                      : align & Qt::AlignVCenter ? (this->height() - height) / 2
+                                                 : 0;
+    const QPointF origin(0, top);
     for (const QGlyphRun& run : runs) {
         const QRawFont face = run.rawFont();
         if (!NeedsOwnBold(face)) {

@@ -163,6 +163,29 @@ TEST_F(StoredFontSize, LongBoldNameIsDrawnToBothEdges) {
     EXPECT_GT(inkInColumns(w - 40, w), 200);
 }
 
+TEST_F(StoredFontSize, CountdownIsBoldAtItsTopAtEverySize) {
+    // 100 points give a countdown of 80, far past the glyph cache.
+    WriteIni("[set]\nformwidth=1000\nformheight=400\nlabelfontname=WenQuanYi Micro Hei\nlabelfontsize=100\n");
+    StartShown();
+    window->N9Click();
+    QLabel* label = window->Label_sdtime;
+    ASSERT_TRUE(label->font().bold());
+    const int bold = InkOf(label);
+    // Its text stays at the top.
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb ink = label->palette().color(QPalette::WindowText).rgb();
+    int lowest = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == ink) lowest = y;
+    EXPECT_GT(lowest, 0);
+    EXPECT_LT(lowest, image.height() / 2);
+    QFont regular = label->font();
+    regular.setBold(false);
+    label->setFont(regular);
+    EXPECT_GT(bold, InkOf(label) * 1.15);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faces, BoldAtEverySize,
     // WenQuanYi Micro Hei has no bold weight; it also draws the Chinese names of a face
