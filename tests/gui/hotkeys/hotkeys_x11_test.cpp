@@ -188,6 +188,15 @@ public:
         FocusWindow();
     }
 
+    // The keysyms a key carries now, one for each level.
+    std::vector<xcb_keysym_t> KeysymsOf(xcb_keycode_t kc) {
+        auto* reply = xcb_get_keyboard_mapping_reply(conn_, xcb_get_keyboard_mapping(conn_, kc, 1), nullptr);
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+        std::vector<xcb_keysym_t> row(keysyms, keysyms + reply->keysyms_per_keycode);
+        std::free(reply);
+        return row;
+    }
+
     xcb_keycode_t UnusedKeycode() {
         const xcb_setup_t* setup = xcb_get_setup(conn_);
         auto* reply = xcb_get_keyboard_mapping_reply(
@@ -460,11 +469,12 @@ TEST_F(HotkeysX11, KeyMovedToAnotherKeycodeIsGrabbedThere) {
     ASSERT_TRUE(service_->Register(id_, 115, 0));
     Remap remap;
     const xcb_keycode_t moved = remap.Map({XK_F4});
-    Other().MapKeycode(old, {XCB_NO_SYMBOL});
     struct Back {
         xcb_keycode_t kc;
-        ~Back() { Other().MapKeycode(kc, {XK_F4}); }
-    } back{old};
+        std::vector<xcb_keysym_t> keysyms;
+        ~Back() { Other().MapKeycode(kc, keysyms); }
+    } back{old, Other().KeysymsOf(old)};
+    Other().MapKeycode(old, {XCB_NO_SYMBOL});
     ASSERT_TRUE(TapUntilPressed({moved}, presses_));
     EXPECT_EQ(presses_.front(), Press(115, 0));
     // The key F4 left is free for other programs.
