@@ -1,8 +1,10 @@
 // The main window with the real X11 hotkeys, pressed through XTest while another client's
 // window has the keyboard focus.
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -13,6 +15,7 @@
 #include <functional>
 
 #include "app/main_window.h"
+#include "dialogs/other_settings.h"
 #include "platform/messages.h"
 #include "support/fakes.h"
 #include "support/ini_fixture.h"
@@ -226,6 +229,25 @@ TEST_P(HotkeysWithAMenuOpen, F4AndF6Act) {
     other.Tap(XK_F6);
     EXPECT_TRUE(WaitFor([&] { return window->Label_sdtime->isVisible(); }));
     menu->close();
+}
+
+TEST_F(HotkeysAppTest, F4ActsWhileADropDownOfTheSettingsDialogIsOpen) {
+    Start();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TForm_set*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->ComboBox1->showPopup();
+        EXPECT_TRUE(WaitFor([&] { return other.KeyboardGrabbed(); }));
+        other.Tap(XK_F4);
+        EXPECT_TRUE(WaitFor([&] { return Name() == "张三"; }));
+        dialog->ComboBox1->hidePopup();
+        checked = true;
+        dialog->reject();
+    });
+    window->N6Click();
+    EXPECT_TRUE(checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, HotkeysWithAMenuOpen, ::testing::Values(false, true),
