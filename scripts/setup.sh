@@ -46,8 +46,9 @@ as_root() {
   fi
 }
 
-if ! as_root; then
-  rc=$?
+rc=0
+as_root || rc=$?
+if [ "$rc" -ne 0 ]; then
   if [ -s "$log" ]; then
     echo "Installing failed; the end of $log:" >&2
     tail -n 25 "$log" >&2
