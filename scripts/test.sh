@@ -8,7 +8,7 @@
 # "tests: N passed, M failed, K skipped", with the skipped and failed tests named above it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc)
+jobs=${MIVO_JOBS:-$(nproc)}
 bash "$root/scripts/setup.sh" build run package test
 
 echo "== build"
