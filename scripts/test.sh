@@ -2,37 +2,44 @@
 # Installs what is missing, builds mivo and runs every test: the unit, GUI, speech and
 # end-to-end tests inside a private X session (Xvfb, a window manager, a tray, a sound
 # server and the speech service), then all of them again in a build with AddressSanitizer,
-# LeakSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a few seconds.
+# LeakSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a few seconds, and the
+# Debian package installed into a fresh Debian 12 root.
+# Every run goes on after a failure; the closing line adds them all up:
+# "tests: N passed, M failed, K skipped", with the skipped and failed tests named above it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc)
-bash "$root/scripts/setup.sh"
+jobs=${MIVO_JOBS:-$(nproc)}
+bash "$root/scripts/setup.sh" build run package test
 
 echo "== build"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_TESTS=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
+[ -f "$root/build/tests/CTestTestfile.cmake" ] || { echo "the tests were not configured" >&2; exit 1; }
 
-# ctest's summaries, added up for the closing line.
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
-count() { grep -ho 'tests failed out of [0-9]*' "$logs"/*.log | awk '{s += $5} END {print s + 0}'; }
+# Each run leaves its results here (scripts/test-runs.sh); a script that runs tests of its
+# own sources that file and uses ctest_run or step_run, so that its tests are counted too.
+export MIVO_TEST_LOGS=$root/build/test-logs
+rm -rf "$MIVO_TEST_LOGS"
+source "$root/scripts/test-runs.sh"
 
 echo "== tests"
-bash "$root/tests/env/with-session.sh" \
-  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 | tee "$logs/main.log"
+ctest_run main bash "$root/tests/env/with-session.sh" \
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 || true
 
 echo "== every test again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMIVO_TESTS=ON \
   -DMIVO_SANITIZE=address,undefined >/dev/null
 cmake --build "$root/build-sanitize" -j"$jobs"
 (source "$root/tests/sanitizers/sanitizer-env.sh" &&
-  bash "$root/tests/env/with-session.sh" \
-    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300) |
-  tee "$logs/sanitize.log"
+  ctest_run sanitize bash "$root/tests/env/with-session.sh" \
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300) || true
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then
   echo "== fuzz targets, briefly"
-  bash "$root/tests/fuzz/run.sh" "$root/build-fuzz" "${MIVO_FUZZ_SECONDS:-5}"
+  step_run fuzz bash "$root/tests/fuzz/run.sh" "$root/build-fuzz" "${MIVO_FUZZ_SECONDS:-5}" || true
 fi
-echo "== all tests passed"
-echo "tests: $(count) passed, 0 failed"
+
+echo "== the Debian package in a fresh Debian 12 root"
+step_run package bash "$root/tests/package/run.sh" || true
+
+exec bash "$root/scripts/test-summary.sh" "$MIVO_TEST_LOGS"

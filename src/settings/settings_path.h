@@ -5,8 +5,30 @@
 
 namespace mivo {
 
-// set.ini in the folder of the running executable (not the working directory).
+// set.ini in the folder of the running executable (not the working directory), as long as
+// there is one there or the folder may be written. An installed program (nothing beside it,
+// and a folder the user cannot write or one that came with an installed default) keeps the
+// user's own file, UserSettingsPath(), made from the installed default when it is missing.
 std::filesystem::path SettingsPath();
+
+// The choice above for a program in `programFolder`; `userFile` is the user's own file.
+// Changes nothing on disk.
+std::filesystem::path ChooseSettingsPath(const std::filesystem::path& programFolder,
+                                         const std::filesystem::path& userFile);
+
+// The default set.ini installed with a program in `programFolder`: <prefix>/share/mivo/set.ini
+// for <prefix>/bin/mivo.
+std::filesystem::path InstalledDefaultPath(const std::filesystem::path& programFolder);
+
+// $XDG_CONFIG_HOME/mivo/set.ini, or ~/.config/mivo/set.ini where that is unset, empty or
+// not an absolute path.
+std::filesystem::path UserSettingsPath();
+
+// When nothing is at `userFile`: creates its folder and copies `installedDefault` there, in
+// one step. A missing default or a failed copy leaves no file: the program then starts with
+// the built-in defaults and reports its first failed write as for any other set.ini.
+void MakeUserSettings(const std::filesystem::path& userFile,
+                      const std::filesystem::path& installedDefault);
 
 // Opens set.ini, then writes `value` when it is not empty (returning empty text) or reads
 // the key with an empty default when it is; closes the file either way.

@@ -10,10 +10,13 @@
 
 namespace {
 
+// The block's only pointer, dropped at once. A volatile pointer, so that neither store (nor
+// the allocation) can be left out.
+void* volatile blockSink = nullptr;
+
 __attribute__((noinline)) void LeakFromASlot() {
-    static volatile void* sink;
-    sink = std::malloc(4242);
-    sink = nullptr;
+    blockSink = std::malloc(4242);
+    blockSink = nullptr;
 }
 
 // (A widget would not do: the application keeps a list of all widgets.)

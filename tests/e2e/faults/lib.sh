@@ -10,6 +10,14 @@ main_title="Vokel- V1.9"
 xq() { timeout 10 "$@" || { local rc=$?; [ "$rc" -eq 124 ] && fail "no answer within 10 s: $*"; return "$rc"; }; }
 step() { echo "-- $*"; }
 
+# needs TOOL...: skipped (exit code 77), with the reason, when one of them is missing.
+needs() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "needs $tool, which is missing: skipped"; exit 77; }
+  done
+}
+
 windows_named() {
   local id
   for id in $(xq xdotool search --onlyvisible --class '^mivo$' 2>/dev/null); do

@@ -8,12 +8,29 @@
 #                               file_size_limit
 # The full disk is a small tmpfs over the program's folder, mounted in a user and mount
 # namespace of its own (unshare -rm) that holds the program; exit code 77 (skipped) where
-# that is not possible.
+# that is not possible or a tool it needs is missing. A failure keeps the logs.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 fault=$1
 dir=$(mktemp -d)
-trap 'kill -9 ${pid:-} $(jobs -p) 2>/dev/null || true; chmod -R u+w "$dir" 2>/dev/null; rm -rf "$dir"' EXIT
+finish() {
+  local rc=$?
+  kill -9 ${pid:-} $(jobs -p) 2>/dev/null || true
+  # A failure keeps the program's output and the namespace's: they say what went wrong.
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne 77 ] && compgen -G "$dir/*.log" >/dev/null; then
+    local kept log
+    kept=$(mktemp -d "${TMPDIR:-/tmp}/mivo-unwritable-$fault.XXXXXX")
+    cp "$dir"/*.log "$kept/"
+    for log in "$kept"/*.log; do
+      echo "== $log, the last lines:"
+      tail -n 20 "$log"
+    done
+    echo "the logs are kept in $kept"
+  fi
+  chmod -R u+w "$dir" 2>/dev/null
+  rm -rf "$dir"
+}
+trap finish EXIT
 new_install "$dir/app"
 app=$dir/app
 ini=$app/set.ini
@@ -27,8 +44,9 @@ case $fault in
   readonly_folder) chmod 0555 "$app" ;;
   folder) rm "$ini"; mkdir "$ini"; echo keep >"$ini/keep" ;;
   dangling_link) rm "$ini"; ln -s "$app/gone.ini" "$ini" ;;
-  file_size_limit) ;;
+  file_size_limit) needs prlimit ;;
   full_disk)
+    needs unshare mount dd
     unshare -rm true 2>/dev/null || { echo "no user and mount namespace: skipped"; exit 77; }
     mv "$app" "$dir/stage"
     mkdir "$app" ;;
@@ -50,6 +68,7 @@ if [ "$fault" = full_disk ]; then
     exec sleep 60' sh "$app" "$dir/stage" "$dir" >"$dir/holder.log" 2>&1 &
   holder=$!
   for ((i = 0; i < 100; i++)); do [ -s "$dir/pid" ] && break; sleep 0.1; done
+  [ -s "$dir/pid" ] || fail "the program did not start on the full tmpfs: $(cat "$dir/holder.log")"
   pid=$(cat "$dir/pid")
   inside=/proc/$holder/root$app
   ini=$inside/set.ini

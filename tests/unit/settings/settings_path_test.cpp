@@ -1,0 +1,176 @@
+// Where set.ini is: beside the program, or the user's own file for an installed program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "settings/settings_path.h"
+#include "temp_folder.h"
+
+namespace mivo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+// ChooseSettingsPath as a user without root's right to write every folder: run in a child
+// that drops to "nobody" when the tests run as root. The answer comes back through a pipe.
+std::string ChooseAsPlainUser(const fs::path& programFolder, const fs::path& userFile) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "<no pipe>";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        const std::string chosen = ChooseSettingsPath(programFolder, userFile).string();
+        if (::write(fds[1], chosen.data(), chosen.size()) < 0) ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<child failed>";
+    return answer;
+}
+
+enum class Beside { Nothing, File, Folder, DanglingLink };
+struct Layout {
+    const char* name;
+    Beside beside;
+    bool folderWritable;
+    bool installedDefault;  // <prefix>/share/mivo/set.ini next to <prefix>/bin
+    bool wantsUserFile;
+};
+
+class ChooseSettingsPathTest : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(ChooseSettingsPathTest, PicksBesideOrTheUsersFile) {
+    const Layout& c = GetParam();
+    TempFolder dir;
+    fs::permissions(dir.Path(), fs::perms(0755));  // reachable for "nobody"
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const fs::path beside = bin / "set.ini";
+    switch (c.beside) {
+        case Beside::Nothing: break;
+        case Beside::File: WriteBytes(beside, "[set]\n"); break;
+        case Beside::Folder: fs::create_directory(beside); break;
+        case Beside::DanglingLink: fs::create_symlink(bin / "gone.ini", beside); break;
+    }
+    if (c.installedDefault) {
+        fs::create_directories(dir / "share" / "mivo");
+        WriteBytes(dir / "share" / "mivo" / "set.ini", "[set]\n");
+    }
+    fs::permissions(bin, fs::perms(c.folderWritable ? 0777 : 0555));
+    const fs::path user = dir / "home" / ".config" / "mivo" / "set.ini";
+
+    EXPECT_EQ(ChooseAsPlainUser(bin, user), (c.wantsUserFile ? user : beside).string());
+    // Choosing writes nothing.
+    EXPECT_FALSE(fs::exists(dir / "home"));
+    EXPECT_EQ(c.beside == Beside::Nothing, !fs::exists(fs::symlink_status(beside)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ChooseSettingsPathTest,
+    ::testing::Values(
+        Layout{"file_in_writable_folder", Beside::File, true, false, false},
+        Layout{"file_in_read_only_folder", Beside::File, false, true, false},
+        Layout{"folder_in_its_place", Beside::Folder, false, true, false},
+        Layout{"dangling_link", Beside::DanglingLink, false, true, false},
+        Layout{"nothing_in_writable_folder", Beside::Nothing, true, false, false},
+        Layout{"nothing_in_read_only_folder", Beside::Nothing, false, false, true},
+        Layout{"nothing_beside_an_installed_default", Beside::Nothing, true, true, true},
+        Layout{"installed_and_read_only", Beside::Nothing, false, true, true}),
+    [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+// Sets or unsets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(UserSettingsPath, FollowsXdgConfigHomeElseHome) {
+    const struct {
+        std::optional<std::string> xdg;
+        std::string want;
+    } cases[] = {
+        {"/srv/conf", "/srv/conf/mivo/set.ini"},
+        {std::nullopt, "/home/lehrer/.config/mivo/set.ini"},
+        {"", "/home/lehrer/.config/mivo/set.ini"},
+        {"relative/conf", "/home/lehrer/.config/mivo/set.ini"},
+    };
+    ScopedEnv home("HOME", "/home/lehrer");
+    for (const auto& c : cases) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        EXPECT_EQ(UserSettingsPath(), c.want) << "XDG_CONFIG_HOME=" << c.xdg.value_or("<unset>");
+    }
+}
+
+TEST(InstalledDefaultPath, IsUnderShareOfTheSamePrefix) {
+    EXPECT_EQ(InstalledDefaultPath("/usr/bin"), "/usr/share/mivo/set.ini");
+    EXPECT_EQ(InstalledDefaultPath("/home/a/.local/bin"), "/home/a/.local/share/mivo/set.ini");
+}
+
+// A GB18030 file with CRLF line ends, as installed: copied byte for byte.
+const std::string kInstalled = "[set]\r\ndatanamegs=2\r\n[dataname]\r\n0=\xB8\xDF\xD2\xBB\r\n[data]\r\n0=|\xBC\xD7|\xD2\xD2\r\n";
+
+TEST(MakeUserSettings, CopiesTheInstalledDefaultAndMakesItsFolders) {
+    TempFolder dir;
+    WriteBytes(dir / "default.ini", kInstalled);
+    const fs::path user = dir / "config" / "mivo" / "set.ini";
+    MakeUserSettings(user, dir / "default.ini");
+    EXPECT_EQ(ReadBytes(user), kInstalled);
+    EXPECT_EQ(ReadBytes(dir / "default.ini"), kInstalled);
+    // Only set.ini is made: no temporary file left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(user.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(MakeUserSettings, LeavesWhatIsThereAlone) {
+    TempFolder dir;
+    WriteBytes(dir / "default.ini", kInstalled);
+    fs::create_directories(dir / "mivo");
+
+    WriteBytes(dir / "mivo" / "set.ini", "[set]\nformleft=40\n");
+    MakeUserSettings(dir / "mivo" / "set.ini", dir / "default.ini");
+    EXPECT_EQ(ReadBytes(dir / "mivo" / "set.ini"), "[set]\nformleft=40\n");
+
+    fs::create_directory(dir / "mivo" / "folder.ini");
+    MakeUserSettings(dir / "mivo" / "folder.ini", dir / "default.ini");
+    EXPECT_TRUE(fs::is_directory(dir / "mivo" / "folder.ini"));
+
+    fs::create_symlink(dir / "gone.ini", dir / "mivo" / "link.ini");
+    MakeUserSettings(dir / "mivo" / "link.ini", dir / "default.ini");
+    EXPECT_TRUE(fs::is_symlink(dir / "mivo" / "link.ini"));
+    EXPECT_FALSE(fs::exists(dir / "gone.ini"));
+}
+
+TEST(MakeUserSettings, WithoutAnInstalledDefaultMakesNothing) {
+    TempFolder dir;
+    MakeUserSettings(dir / "config" / "mivo" / "set.ini", dir / "none.ini");
+    EXPECT_FALSE(fs::exists(dir / "config"));
+}
+
+}  // namespace
+}  // namespace mivo
