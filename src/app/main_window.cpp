@@ -71,6 +71,15 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     setAttribute(Qt::WA_ShowWithoutActivating);
     hotkeys_ = std::move(services_.hotkeys);
     speechEngine_ = std::move(services_.speech);
+    // A called name the service failed to speak is reported once the event loop is back here.
+    speechEngine_->SetBackgroundFailureHandler([this](const std::string& detail) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, detail] {
+                ReportError(isVisible() ? this : nullptr, SpeechError(SpeakFailedText(detail)));
+            },
+            Qt::QueuedConnection);
+    });
     scheduler_ = services_.scheduler ? std::move(services_.scheduler)
                                      : std::make_unique<QtScheduler>();
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);

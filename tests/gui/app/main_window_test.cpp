@@ -442,7 +442,7 @@ TEST_F(MainWindowTest, ASpeakErrorInATimerTickIsReportedAndCallingGoesOn) {
     ASSERT_EQ(messages.size(), 3u);
     for (const Message& m : messages) {
         EXPECT_EQ(m.kind, MessageKind::Error);
-        EXPECT_EQ(m.text, "the speech service went away");
+        EXPECT_EQ(m.text, "未能朗读点到的名字。\nthe speech service went away");
     }
 }
 
