@@ -257,6 +257,7 @@ void TFrmMain_mivo::RegisterHotKeys() {
     };
     for (Item& item : items) {
         item.group.Id = hotkeys_->AcquireId();
+        if (item.group.Key == 0) continue;  // a cleared field: no hotkey, nothing to take
         if (!hotkeys_->Register(item.group.Id, item.group.Key, item.group.Modifiers)) {
             ShowIcons();
             ShowPlainMessage(nullptr, QString::fromUtf8(item.failure));
