@@ -10,6 +10,7 @@
 
 #include "../platform/messages.h"
 #include "color_block.h"
+#include "dialog_keys.h"
 #include "dialog_layout.h"
 #include "number_edit.h"
 
@@ -148,6 +149,13 @@ void Tmyfontdialog::Button2Click() {
 
 void Tmyfontdialog::FormDblClick() {
     ShowHint(this, QStringLiteral("感谢您使用本软件！\n本软件由 Vokel 开发组制作。"));
+}
+
+void Tmyfontdialog::keyPressEvent(QKeyEvent* event) {
+    if (SwallowEscape(event))
+        Button2Click();  // Esc is this dialog's "取消"
+    else
+        QDialog::keyPressEvent(event);
 }
 
 void Tmyfontdialog::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -146,6 +146,22 @@ TEST_F(FontDialogTest, CancelChangesNothing) {
     EXPECT_EQ(host->appliedFontColor, -1);
 }
 
+TEST_F(FontDialogTest, EscIsCancel) {
+    const QFont before = host->nameFont;
+    bool closed = false;
+    UseFontDialog([&](Tmyfontdialog* d) {
+        d->Edit1->setText("Nimbus Sans");
+        d->Edit3->setText("30");
+        d->Edit1->setFocus();
+        QTest::keyClick(d->Edit1, Qt::Key_Escape);
+        closed = !d->isVisible();
+        EXPECT_FALSE(d->OkPressed);
+        if (!closed) d->Button2->click();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(host->nameFont, before);
+}
+
 TEST_F(FontDialogTest, SizeThatIsNoNumberKeepsFaceAndStyleOnly) {
     host->state.LabelFontColor = "clRed";
     UseFontDialog([&](Tmyfontdialog* d) {

@@ -236,6 +236,18 @@ TEST_F(OtherSettingsTest, LongestDisplayTimeThatFits) {
     EXPECT_TRUE(Accepted());
 }
 
+TEST_F(OtherSettingsTest, EscDoesNothing) {
+    WriteSetIni(kStored);
+    Open();
+    dialog->Edit1->setText("9");
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog->Edit1, dialog->CheckBox2, dialog->Button1}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+    }
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Edit1->text(), "9");
+}
+
 TEST_F(OtherSettingsTest, AClearedHotkeyFieldIsNoHotkey) {
     WriteSetIni(kStored);
     host->hotkeys.taken = {{0, 0}};  // a combination without a key is refused by the desktop
