@@ -9,10 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,13 +27,10 @@ std::string Lower(std::string text) {
     return text;
 }
 
-struct ListedVoice {
-    std::string name, language, variant;
-};
-
 // The voices of one output module, from its answer to LIST SYNTHESIS_VOICES: lines
 // "name<TAB>language<TAB>variant". espeak-ng also lists every voice joined with every
-// variant ("Afrikaans+Adam", variant "Adam"); those combinations are left out.
+// variant ("Afrikaans+Adam", variant "Adam"); those combinations, thirteen thousand of them,
+// are left out. The lines are only looked at in place, so that leaving them out is cheap.
 void AppendModuleVoices(ssip::Channel& channel, const std::string& module,
                         ssip::Clock::time_point deadline, std::vector<VoiceToken>& out) {
     channel.Request("SET self OUTPUT_MODULE " + module, deadline);
@@ -43,26 +40,33 @@ void AppendModuleVoices(ssip::Channel& channel, const std::string& module,
     } catch (const ssip::Refused&) {
         return;  // a module that cannot list its voices offers none
     }
-    std::vector<ListedVoice> voices;
+    struct Listed {
+        std::string_view name, language, variant;
+    };
+    std::vector<Listed> voices;
+    voices.reserve(lines.size());
+    std::unordered_set<std::string_view> names;
+    names.reserve(lines.size());
     for (std::string_view line : lines) {
-        ListedVoice voice;
-        std::string* field[] = {&voice.name, &voice.language, &voice.variant};
-        for (std::string* f : field) {
+        Listed voice;
+        for (std::string_view* f : {&voice.name, &voice.language, &voice.variant}) {
             const size_t tab = line.find('\t');
-            *f = std::string(line.substr(0, tab));
+            *f = line.substr(0, tab);
             line = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
         }
-        if (!voice.name.empty()) voices.push_back(std::move(voice));
+        if (voice.name.empty()) continue;
+        voices.push_back(voice);
+        names.insert(voice.name);
     }
-    std::set<std::string> names;
-    for (const auto& v : voices) names.insert(v.name);
-    for (const auto& v : voices) {
-        const std::string suffix = "+" + v.variant;
-        if (v.variant != "none" && !v.variant.empty() && v.name.size() > suffix.size() &&
-            v.name.compare(v.name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-            names.count(v.name.substr(0, v.name.size() - suffix.size())))
+    for (const Listed& v : voices) {
+        const std::string_view variant = v.variant;
+        const std::string_view name = v.name;
+        if (variant != "none" && !variant.empty() && name.size() > variant.size() + 1 &&
+            name.substr(name.size() - variant.size()) == variant &&
+            name[name.size() - variant.size() - 1] == '+' &&
+            names.count(name.substr(0, name.size() - variant.size() - 1)))
             continue;
-        out.push_back({module, v.name, v.language, ""});
+        out.push_back({module, std::string(name), std::string(v.language), ""});
     }
 }
 
@@ -128,7 +132,18 @@ public:
     std::optional<SpeechClock::time_point> SetWaitDeadline(
         std::optional<SpeechClock::time_point> until) override {
         std::lock_guard guard(lock_);
+        if (until != until_) listed_.reset();
         return std::exchange(until_, until);
+    }
+    // The service takes half a second to list espeak-ng's voices, and choosing a voice
+    // lists them twice: within one budget of waiting, the second listing is the first one's.
+    std::optional<std::vector<VoiceToken>> Listed() {
+        std::lock_guard guard(lock_);
+        return until_ ? listed_ : std::nullopt;
+    }
+    void SetListed(const std::vector<VoiceToken>& voices) {
+        std::lock_guard guard(lock_);
+        if (until_) listed_ = voices;
     }
     void SetBackgroundFailureHandler(FailureHandler handler) override {
         std::lock_guard guard(lock_);
@@ -153,6 +168,7 @@ public:
 private:
     std::mutex lock_;
     std::optional<SpeechClock::time_point> until_;
+    std::optional<std::vector<VoiceToken>> listed_;
     FailureHandler failed_;
 };
 
@@ -188,6 +204,7 @@ void DispatcherConnection::Lock(ssip::Clock::time_point deadline) {
 }
 
 std::vector<VoiceToken> DispatcherConnection::ListVoices() {
+    if (auto listed = engine_.Listed()) return std::move(*listed);
     const auto deadline = engine_.Deadline();
     // Listing switches modules, so it runs on a connection of its own and leaves this
     // one's voice as it is.
@@ -196,6 +213,7 @@ std::vector<VoiceToken> DispatcherConnection::ListVoices() {
     std::vector<VoiceToken> voices;
     for (const std::string& module : modules) AppendModuleVoices(*lister, module, deadline, voices);
     Describe(voices);
+    engine_.SetListed(voices);
     return voices;
 }
 

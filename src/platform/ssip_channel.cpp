@@ -281,13 +281,15 @@ void Channel::Send(std::string_view bytes, Clock::time_point deadline) {
 
 std::string Channel::ReadLine(Clock::time_point deadline) {
     for (;;) {
-        const size_t end = input_.find('\n');
+        const size_t end = input_.find('\n', read_);
         if (end != std::string::npos) {
-            std::string line = input_.substr(0, end);
-            input_.erase(0, end + 1);
+            std::string line = input_.substr(read_, end - read_);
+            read_ = end + 1;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return line;
         }
+        input_.erase(0, read_);  // a long list arrives in pieces: keep only the unread part
+        read_ = 0;
         char buffer[65536];
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
@@ -305,7 +307,7 @@ std::string Channel::ReadLine(Clock::time_point deadline) {
 std::vector<std::string> Channel::ReadReply(std::string_view request, Clock::time_point deadline) {
     std::vector<std::string> data;
     for (;;) {
-        const std::string line = ReadLine(deadline);
+        std::string line = ReadLine(deadline);
         const bool coded = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
                            std::isdigit(static_cast<unsigned char>(line[1])) &&
                            std::isdigit(static_cast<unsigned char>(line[2])) &&
@@ -313,7 +315,8 @@ std::vector<std::string> Channel::ReadReply(std::string_view request, Clock::tim
         if (!coded)
             throw SpeechError("Speech Dispatcher sent a garbled reply to " + std::string(request));
         if (line.size() > 3 && line[3] == '-') {
-            data.push_back(line.substr(4));
+            line.erase(0, 4);
+            data.push_back(std::move(line));
             continue;
         }
         if (line[0] != '2')

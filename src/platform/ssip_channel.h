@@ -47,7 +47,8 @@ private:
 
     int fd_;
     int wakeFd_;
-    std::string input_;
+    std::string input_;  // received and not yet read from `read_` on
+    size_t read_ = 0;
 };
 
 // The text of a request's data block: a leading dot and every dot that starts a line are

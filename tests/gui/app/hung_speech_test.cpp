@@ -63,10 +63,14 @@ protected:
 
 TEST_F(HungSpeechTest, StartUpShowsTheWindowWithinTheWaitLimit) {
     SpeechStandIn service(Mode::Silent);
+    // The same start without speaking: what the window takes anyway on this machine.
+    const qint64 plain = StartShown(service, "cantts=0\n");
+    window->close();
+    window.reset();
     const qint64 took = StartShown(service, "cantts=1\nttsname=English\n");
     std::cout << "[ timing ] start-up with a service that never answers: window after " << took
-              << " ms\n";
-    EXPECT_LT(took, kGiveUpByMs);
+              << " ms (" << plain << " ms without speaking)\n";
+    EXPECT_LT(took, plain + kGiveUpByMs);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "提示");
     EXPECT_EQ(messages[0].text.toStdString(), NoSpeechServiceText());
