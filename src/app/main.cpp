@@ -5,6 +5,7 @@
 
 #include "../platform/messages.h"
 #include "../platform/single_instance.h"
+#include "../platform/toolkit_translations.h"
 #include "main_window.h"
 
 namespace {
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("mivo"));
     QApplication::setQuitOnLastWindowClosed(false);  // the window may be hidden to the tray
     AddFontSubstitutes();
+    mivo::LoadToolkitTranslations(app);
 
     mivo::SingleInstance instance;
     if (!instance.Acquire()) {

@@ -96,6 +96,15 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     setAttribute(Qt::WA_ShowWithoutActivating);
     hotkeys_ = std::move(services_.hotkeys);
     speechEngine_ = std::move(services_.speech);
+    // A called name the service failed to speak is reported once the event loop is back here.
+    speechEngine_->SetBackgroundFailureHandler([this](const std::string& detail) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, detail] {
+                ReportError(isVisible() ? this : nullptr, SpeechError(SpeakFailedText(detail)));
+            },
+            Qt::QueuedConnection);
+    });
     scheduler_ = services_.scheduler ? std::move(services_.scheduler)
                                      : std::make_unique<QtScheduler>();
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
@@ -276,6 +285,7 @@ void TFrmMain_mivo::RegisterHotKeys() {
     };
     for (Item& item : items) {
         item.group.Id = hotkeys_->AcquireId();
+        if (item.group.Key == 0) continue;  // a cleared field: no hotkey, nothing to take
         if (!hotkeys_->Register(item.group.Id, item.group.Key, item.group.Modifiers)) {
             ShowIcons();
             ShowPlainMessage(nullptr, QString::fromUtf8(item.failure));

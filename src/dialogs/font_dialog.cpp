@@ -6,10 +6,13 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 #include "../platform/messages.h"
 #include "color_block.h"
+#include "dialog_keys.h"
 #include "dialog_layout.h"
 #include "number_edit.h"
 
@@ -20,7 +23,10 @@ QListWidget* NewList(QWidget* parent, const char* name, int left, int top, int w
     auto* list = new QListWidget(parent);
     list->setObjectName(QString::fromUtf8(name));
     list->setGeometry(left, top, width, 137);
-    list->setTextElideMode(Qt::ElideNone);  // a long face name scrolls, it is not cut short
+    // A horizontal scroll bar would cover the last row; a name too long for the list ends
+    // in "…" and is shown whole in its tooltip and, once picked, in the field above.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
     return list;
 }
 
@@ -34,6 +40,21 @@ QLineEdit* NewEdit(QLineEdit* edit, const char* name, int left, int top, int wid
 void OnPick(QListWidget* list, Tmyfontdialog* dialog, void (Tmyfontdialog::*handler)()) {
     QObject::connect(list, &QListWidget::itemClicked, dialog, handler);
     QObject::connect(list, &QListWidget::currentRowChanged, dialog, handler);
+}
+
+// The font database names a family that more than one foundry makes "C059 [urw]",
+// "C059 [UKWN]"; a face is stored by its family's own name, and each is listed once.
+QStringList FamilyNames(const QStringList& databaseNames) {
+    static const QRegularExpression foundry(QStringLiteral(R"(^(.*\S) \[[^\[\]]*\]$)"));
+    QStringList names;
+    QSet<QString> seen;
+    for (QString name : databaseNames) {
+        if (const QRegularExpressionMatch m = foundry.match(name); m.hasMatch()) name = m.captured(1);
+        if (seen.contains(name)) continue;
+        seen.insert(name);
+        names << name;
+    }
+    return names;
 }
 
 void CopySelected(QListWidget* list, QLineEdit* edit) {
@@ -116,11 +137,14 @@ void Tmyfontdialog::SelectEntry(QListWidget* list, const QString& text, Qt::Case
 void Tmyfontdialog::FormCreate() {
     // Sorted by name without regard to letter case, as font lists usually are; equal
     // names keep the font database's order.
-    QStringList families = QFontDatabase::families();
+    QStringList families = FamilyNames(QFontDatabase::families());
     std::stable_sort(families.begin(), families.end(), [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
-    ListBox1->addItems(families);
+    for (const QString& family : families) {
+        auto* item = new QListWidgetItem(family, ListBox1);
+        item->setToolTip(family);
+    }
 }
 
 void Tmyfontdialog::ListBox1Click() { CopySelected(ListBox1, Edit1); }
@@ -148,6 +172,13 @@ void Tmyfontdialog::Button2Click() {
 
 void Tmyfontdialog::FormDblClick() {
     ShowHint(this, QStringLiteral("感谢您使用本软件！\n本软件由 Vokel 开发组制作。"));
+}
+
+void Tmyfontdialog::keyPressEvent(QKeyEvent* event) {
+    if (SwallowEscape(event))
+        Button2Click();  // Esc is this dialog's "取消"
+    else
+        QDialog::keyPressEvent(event);
 }
 
 void Tmyfontdialog::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -3,6 +3,8 @@
 // Every read and write goes through ReadWriteSetting, one value per call.
 #include <QDialog>
 
+#include "dialog_keys.h"
+
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -35,6 +37,12 @@ public:
 
     // Lines as the memo shows them; a final empty line is not one.
     static QStringList MemoLines(const QString& text);
+
+protected:
+    // No cancel button: only the close box closes the editor.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!SwallowEscape(event)) QDialog::keyPressEvent(event);
+    }
 
 private:
     QString MemoText() const;  // the memo's text, lines joined by LF

@@ -244,17 +244,17 @@ void TForm_set::Button1Click() {
     state.ShowClock = CheckBox7->isChecked();
 
     // 11. Only changed hotkeys are registered again; once the new combination holds, the
-    // old one goes back to the other programs.
+    // old one goes back to the other programs. A cleared field (no key) registers nothing.
     for (int i = 0; i < 3; ++i) {
         if (values[i] == inForce_[i]) continue;
         HotKeyGroup& group = *groups[i];
-        if (!host_.Hotkeys().Register(group.Id, group.Key, group.Modifiers)) {
+        if (group.Key != 0 && !host_.Hotkeys().Register(group.Id, group.Key, group.Modifiers)) {
             ShowPlainMessage(this, QString::fromUtf8(kHotKeyTaken[i]));
             return;
         }
         HotKeyGroup old;
         ControlValueToHotKey(inForce_[i], old);
-        host_.Hotkeys().Unregister(group.Id, old.Key, old.Modifiers);
+        if (old.Key != 0) host_.Hotkeys().Unregister(group.Id, old.Key, old.Modifiers);
         inForce_[i] = values[i];
     }
 

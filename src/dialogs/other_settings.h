@@ -3,6 +3,8 @@
 // global hotkeys, the background colour and starting at login. "确定"
 // writes set.ini, then applies; the font dialog is reached from "字体设置...".
 #include <QDialog>
+
+#include "dialog_keys.h"
 #include <array>
 #include <cstdint>
 
@@ -46,6 +48,12 @@ public:
     void ComboBox1Select();
     void Button1Click();
     void Button2Click();
+
+protected:
+    // No cancel button: only the close box closes the dialog.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!SwallowEscape(event)) QDialog::keyPressEvent(event);
+    }
 
 private:
     DialogHost& host_;

@@ -1,12 +1,22 @@
 #pragma once
 // What the program needs of a speech service. The Linux one is speech-dispatcher
 // (src/platform); tests use their own.
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace mivo {
+
+using SpeechClock = std::chrono::steady_clock;
+
+// The longest the program waits for the speech service in one go, at start-up, when the
+// settings dialog lists the voices or a voice is tried: a service that has not answered by
+// then counts as one that cannot be reached.
+inline constexpr std::chrono::milliseconds kSpeechWaitLimit{2000};
 
 class SpeechError : public std::runtime_error {
 public:
@@ -27,9 +37,12 @@ public:
     // The installed voices in the service's order, stable from run to run.
     virtual std::vector<VoiceToken> ListVoices() = 0;
     virtual void SetVoice(const VoiceToken& voice) = 0;
-    // Cancels what this connection is still saying, then says `utf8` as plain text
-    // without waiting.
+    // Cancels what this connection is still saying, then hands `utf8` to the service as
+    // plain text. Waits for the service to take it, not for the speech.
     virtual void Speak(const std::string& utf8) = 0;
+    // The same without waiting for anything: returns at once, and a failure is told later
+    // to the engine's background failure handler, from another thread.
+    virtual void SpeakInBackground(const std::string& utf8) { Speak(utf8); }
 };
 
 class SpeechEngine {
@@ -37,6 +50,35 @@ public:
     virtual ~SpeechEngine() = default;
     // Throws SpeechError when the service cannot be reached or started.
     virtual std::unique_ptr<SpeechConnection> Connect() = 0;
+    // Until it is taken back (nullopt), every wait for the service ends by `until` at the
+    // latest. Returns the deadline that held before.
+    virtual std::optional<SpeechClock::time_point> SetWaitDeadline(
+        std::optional<SpeechClock::time_point> until) {
+        (void)until;
+        return std::nullopt;
+    }
+    // Receives the service's account of a background speak that failed. Called on a thread
+    // of the engine's own.
+    using FailureHandler = std::function<void(const std::string& detail)>;
+    virtual void SetBackgroundFailureHandler(FailureHandler handler) { (void)handler; }
+};
+
+// One budget of kSpeechWaitLimit for everything done while it lives; an enclosing budget
+// that ends sooner keeps its deadline.
+class SpeechWaitBudget {
+public:
+    explicit SpeechWaitBudget(SpeechEngine& engine) : engine_(engine) {
+        const auto until = SpeechClock::now() + kSpeechWaitLimit;
+        previous_ = engine_.SetWaitDeadline(until);
+        if (previous_ && *previous_ < until) engine_.SetWaitDeadline(previous_);
+    }
+    ~SpeechWaitBudget() { engine_.SetWaitDeadline(previous_); }
+    SpeechWaitBudget(const SpeechWaitBudget&) = delete;
+    SpeechWaitBudget& operator=(const SpeechWaitBudget&) = delete;
+
+private:
+    SpeechEngine& engine_;
+    std::optional<SpeechClock::time_point> previous_;
 };
 
 }  // namespace mivo

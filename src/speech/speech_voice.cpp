@@ -26,9 +26,24 @@ void SpeechVoiceObject::Speak(const std::string& utf8) {
     connection_->Speak(utf8);
 }
 
-std::string NoSpeechServiceText() {
-    return std::string("您勾选了“启用语音点名”，但windowns系统没有安装有语音库或语音引擎。可到官网：") +
-           MIVO_SUPPORT_URL + "中的“技术支持”中下载语音库。";
+void SpeechVoiceObject::SpeakInBackground(const std::string& utf8) {
+    Connect();
+    connection_->SpeakInBackground(utf8);
+}
+
+std::string NoSpeechServiceText(const std::string& supportUrl) {
+    if (supportUrl.empty())
+        return "您勾选了“启用语音点名”，但系统没有安装有语音库或语音引擎。请安装语音服务"
+               "speech-dispatcher和语音库espeak-ng（Debian或Ubuntu上的软件包为speech-dispatcher、"
+               "speech-dispatcher-espeak-ng和espeak-ng）。";
+    return "您勾选了“启用语音点名”，但windowns系统没有安装有语音库或语音引擎。可到官网：" +
+           supportUrl + "中的“技术支持”中下载语音库。";
+}
+
+std::string NoSpeechServiceText() { return NoSpeechServiceText(MIVO_SUPPORT_URL); }
+
+std::string SpeakFailedText(const std::string& detail) {
+    return "未能朗读点到的名字。\n" + detail;
 }
 
 namespace {
@@ -128,6 +143,7 @@ std::vector<std::string> Descriptions(const std::vector<VoiceToken>& voices) {
 void SelectVoice(RunState& state, SpeechVoiceObject& speechVoice,
                  const std::filesystem::path& ini, SpeechMessages& messages) {
     state.SpeechReady = false;
+    const SpeechWaitBudget budget(speechVoice.Engine());
     try {
         const int found = FindVoice(Descriptions(speechVoice.GetVoices()), state.VoiceName);
         if (found < 0) return;
@@ -148,11 +164,17 @@ void SelectVoice(RunState& state, SpeechVoiceObject& speechVoice,
 
 void SpeakCalledName(const RunState& state, SpeechVoiceObject& speechVoice,
                      const std::string& text) {
-    if (state.SpeechEnabled && state.SpeechReady) speechVoice.Speak(text);
+    if (!state.SpeechEnabled || !state.SpeechReady) return;
+    try {
+        speechVoice.SpeakInBackground(text);
+    } catch (const SpeechError& e) {
+        throw SpeechError(SpeakFailedText(e.what()));
+    }
 }
 
 std::vector<std::string> FillVoiceList(SpeechVoiceObject& testVoice) {
     std::vector<std::string> items;
+    const SpeechWaitBudget budget(testVoice.Engine());
     try {
         for (const auto& voice : testVoice.GetVoices()) items.push_back(voice.description);
     } catch (const SpeechError&) {
@@ -164,6 +186,7 @@ std::vector<std::string> FillVoiceList(SpeechVoiceObject& testVoice) {
 void TestVoiceAt(SpeechVoiceObject& speechVoice, SpeechVoiceObject& testVoice, int index,
                  const std::string& pickedText, SpeechMessages& messages) {
     if (index < 0 || Trim(pickedText).empty()) return;
+    const SpeechWaitBudget budget(speechVoice.Engine());
     try {
         testVoice.Disconnect();
         const std::vector<VoiceToken> voices = speechVoice.GetVoices();

@@ -21,6 +21,9 @@ public:
     std::vector<VoiceToken> GetVoices();
     void SetVoice(const VoiceToken& voice);
     void Speak(const std::string& utf8);
+    // Returns at once; a failure reaches the engine's background failure handler.
+    void SpeakInBackground(const std::string& utf8);
+    SpeechEngine& Engine() { return engine_; }
 
 private:
     SpeechEngine& engine_;
@@ -35,8 +38,13 @@ public:
     virtual void PlainMessage(const std::string& text) = 0;  // caption "Vokel"
 };
 
-// "您勾选了“启用语音点名”…" with the support address of the build between its two parts.
+// "您勾选了“启用语音点名”…" with the support address of the build between its two parts;
+// without an address, where a Linux desktop gets its voices.
 std::string NoSpeechServiceText();
+std::string NoSpeechServiceText(const std::string& supportUrl);
+// The error report of a name that could not be spoken: a short sentence, then the
+// service's own account.
+std::string SpeakFailedText(const std::string& detail);
 inline constexpr const char* kVoiceTestText = "语音库";
 inline constexpr const char* kVoiceTestFailedText =
     "该语音库不能正常工作！可能该语音库不存在或语音引擎有问题。";
@@ -50,7 +58,8 @@ std::vector<std::string> Descriptions(const std::vector<VoiceToken>& voices);
 void SelectVoice(RunState& state, SpeechVoiceObject& speechVoice,
                  const std::filesystem::path& ini, SpeechMessages& messages);
 
-// The speak step of a call: speaks `text` when SpeechEnabled and SpeechReady.
+// The speak step of a call: speaks `text` when SpeechEnabled and SpeechReady, without
+// waiting for the service. A failure the engine sees at once is thrown as SpeakFailedText.
 void SpeakCalledName(const RunState& state, SpeechVoiceObject& speechVoice,
                      const std::string& text);
 

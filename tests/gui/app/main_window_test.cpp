@@ -394,6 +394,16 @@ TEST_F(MainWindowTest, HotkeysThatShareACombinationRunBothActions) {
     EXPECT_EQ(window->State().CallPos, 1);
 }
 
+TEST_F(MainWindowTest, AClearedHotkeyIsNoneAtStartUp) {
+    // The desktop refuses a combination without a key, as it refuses a taken one.
+    takenHotkeys = {{0, 0}};
+    WriteIni(std::string("[set]\nHotKey_Key=0\nHotKey_Shift=0\n") + (kThreeNames + 6));
+    StartShown();
+    EXPECT_TRUE(messages.empty());
+    for (const auto& call : hotkeys->calls) EXPECT_NE(call.key, 0) << call.what;
+    EXPECT_EQ(hotkeys->held.size(), 2u);  // F3 and F6
+}
+
 TEST_F(MainWindowTest, TakenHotkeyIsReportedAndTheOthersRegister) {
     takenHotkeys = {{115, 0}};
     WriteIni(kThreeNames);
@@ -442,7 +452,7 @@ TEST_F(MainWindowTest, ASpeakErrorInATimerTickIsReportedAndCallingGoesOn) {
     ASSERT_EQ(messages.size(), 3u);
     for (const Message& m : messages) {
         EXPECT_EQ(m.kind, MessageKind::Error);
-        EXPECT_EQ(m.text, "the speech service went away");
+        EXPECT_EQ(m.text, "未能朗读点到的名字。\nthe speech service went away");
     }
 }
 

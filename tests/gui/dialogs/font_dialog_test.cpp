@@ -1,8 +1,10 @@
 #include <QColorDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "dialogs/color_block.h"
@@ -95,6 +97,50 @@ TEST_F(FontDialogTest, FontListIsSortedWithoutCase) {
         EXPECT_LE(d.ListBox1->item(i - 1)->text().compare(d.ListBox1->item(i)->text(), Qt::CaseInsensitive), 0);
 }
 
+TEST_F(FontDialogTest, EachFamilyIsListedOnceByItsOwnName) {
+    // fonts-urw-base35 gives C059 from two foundries.
+    ASSERT_TRUE(QFontDatabase::families().contains("C059 [urw]")) << "install fonts-urw-base35";
+    Tmyfontdialog d;
+    QStringList names;
+    for (int i = 0; i < d.ListBox1->count(); ++i) names << d.ListBox1->item(i)->text();
+    EXPECT_EQ(names.count("C059"), 1);
+    for (const QString& name : names) {
+        EXPECT_FALSE(name.endsWith(']')) << name.toStdString();
+        EXPECT_EQ(names.count(name), 1) << name.toStdString();
+    }
+    // Picked and confirmed, the family's name is what the label gets.
+    UseFontDialog([&](Tmyfontdialog* dialog) {
+        const auto found = dialog->ListBox1->findItems("C059", Qt::MatchExactly);
+        if (found.size() == 1) {
+            dialog->ListBox1->scrollToItem(found[0]);
+            QTest::mouseClick(dialog->ListBox1->viewport(), Qt::LeftButton, {},
+                              dialog->ListBox1->visualItemRect(found[0]).center());
+            EXPECT_EQ(dialog->Edit1->text(), "C059");
+        } else {
+            ADD_FAILURE() << "C059 is listed " << found.size() << " times";
+        }
+        dialog->Button1->click();
+    });
+    EXPECT_EQ(host->nameFont.family(), "C059");
+}
+
+TEST_F(FontDialogTest, NoScrollBarCoversTheLastRowOfTheFaceList) {
+    Tmyfontdialog d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QListWidget* list = d.ListBox1;
+    const QFontMetrics metrics(list->font());
+    QListWidgetItem* widest = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (!widest || metrics.horizontalAdvance(list->item(i)->text()) >
+                           metrics.horizontalAdvance(widest->text()))
+            widest = list->item(i);
+    ASSERT_NE(widest, nullptr);
+    ASSERT_GT(metrics.horizontalAdvance(widest->text()), list->viewport()->width());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(widest->toolTip(), widest->text());  // the whole name is still there to read
+}
+
 TEST_F(FontDialogTest, AppliesTypedSizeUnknownStyleAndACancelledColour) {
     host->state.LabelFontColor = "$00123456";
     UseFontDialog([&](Tmyfontdialog* d) {
@@ -155,6 +201,22 @@ TEST_F(FontDialogTest, CancelChangesNothing) {
     EXPECT_EQ(host->nameFont, before);
     EXPECT_EQ(host->state.LabelFontColor, "clLime");
     EXPECT_EQ(host->appliedFontColor, -1);
+}
+
+TEST_F(FontDialogTest, EscIsCancel) {
+    const QFont before = host->nameFont;
+    bool closed = false;
+    UseFontDialog([&](Tmyfontdialog* d) {
+        d->Edit1->setText("Nimbus Sans");
+        d->Edit3->setText("30");
+        d->Edit1->setFocus();
+        QTest::keyClick(d->Edit1, Qt::Key_Escape);
+        closed = !d->isVisible();
+        EXPECT_FALSE(d->OkPressed);
+        if (!closed) d->Button2->click();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(host->nameFont, before);
 }
 
 TEST_F(FontDialogTest, SizeThatIsNoNumberKeepsFaceAndStyleOnly) {

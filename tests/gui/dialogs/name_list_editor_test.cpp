@@ -52,6 +52,21 @@ protected:
     std::unique_ptr<TForm_setname> dialog;
 };
 
+TEST_F(NameListEditorTest, EscKeepsTheDialogAndWhatWasTyped) {
+    WriteSetIni(kThreeClasses);
+    Open();
+    dialog->Memo1->setFocus();
+    dialog->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(dialog->Memo1, Qt::Key_Return);
+    QTest::keyClicks(dialog->Memo1, "Zhao");
+    QTest::keyClick(dialog->Memo1, Qt::Key_Escape);
+    QTest::keyClick(dialog->ComboBox1, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->Memo1->toPlainText().endsWith("\nZhao"));
+    dialog->Button1->click();  // the typed name can still be saved
+    EXPECT_EQ(Stored("data", "0"), "|张三|李四|Zhao");
+}
+
 TEST_F(NameListEditorTest, LoadsTheCurrentClass) {
     WriteSetIni(kThreeClasses);
     Open();

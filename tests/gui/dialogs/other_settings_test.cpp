@@ -236,6 +236,43 @@ TEST_F(OtherSettingsTest, LongestDisplayTimeThatFits) {
     EXPECT_TRUE(Accepted());
 }
 
+TEST_F(OtherSettingsTest, EscDoesNothing) {
+    WriteSetIni(kStored);
+    Open();
+    dialog->Edit1->setText("9");
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog->Edit1, dialog->CheckBox2, dialog->Button1}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+    }
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Edit1->text(), "9");
+}
+
+TEST_F(OtherSettingsTest, AClearedHotkeyFieldIsNoHotkey) {
+    WriteSetIni(kStored);
+    host->hotkeys.taken = {{0, 0}};  // a combination without a key is refused by the desktop
+    Open();
+    dialog->HotKey1->setFocus();
+    QTest::keyClick(dialog->HotKey1, Qt::Key_Backspace);
+    EXPECT_EQ(dialog->HotKey1->text(), "无");
+    dialog->Button1->click();
+    EXPECT_TRUE(host->Texts(MessageKind::Plain).empty());
+    EXPECT_TRUE(Accepted());
+    // Nothing is registered; the old combination goes back to the other programs.
+    EXPECT_EQ(host->hotkeys.calls, (std::vector<Call>{{false, 7, 115, MOD_CONTROL}}));
+    const Lines lines = SetIniLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "HotKey_Key=0"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "HotKey_Shift=0"), lines.end());
+
+    // Opened again, the field shows no hotkey, and confirming it again registers nothing.
+    host->hotkeys.calls.clear();
+    Open();
+    EXPECT_EQ(dialog->HotKey1->text(), "无");
+    dialog->HotKey1->SetHotKey(0x8000 | 116);  // then Alt+F5: registered, nothing released
+    dialog->Button1->click();
+    EXPECT_EQ(host->hotkeys.calls, (std::vector<Call>{{true, 7, 116, MOD_ALT}}));
+}
+
 TEST_F(OtherSettingsTest, TakenHotkeyStopsTheConfirmation) {
     WriteSetIni(kStored);
     host->hotkeys.taken = {{'K', MOD_CONTROL}};

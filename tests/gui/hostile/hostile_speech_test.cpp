@@ -30,12 +30,17 @@ TEST(HostileSpeech, EveryNameIsTakenAndTheServiceStillSpeaksAfterThem) {
     SelectVoice(state, speechVoice, test::fs::path(test::Env("MIVO_SESSION_DIR")) / "set.ini", messages);
     ASSERT_TRUE(state.SpeechReady);
     ASSERT_TRUE(messages.texts.empty());
+    // Each one waits for the service to take it, so none is dropped for a newer one.
     for (const test::Hostile& h : test::kHostile)
-        EXPECT_NO_THROW(SpeakCalledName(state, speechVoice, h.name)) << h.label;
+        EXPECT_NO_THROW(speechVoice.Speak(h.name)) << h.label;
+    std::vector<std::string> failures;
+    engine->SetBackgroundFailureHandler([&](const std::string& detail) { failures.push_back(detail); });
     test::Recording recording("after-hostile-names", 2);
     SpeakCalledName(state, speechVoice, "张三");
     recording.Finish();
     EXPECT_GT(recording.Rms(), test::kAudible);
+    speechVoice.Disconnect();  // the speaking thread is done before the failures are read
+    EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 }  // namespace

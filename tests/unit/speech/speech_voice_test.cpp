@@ -18,7 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 VoiceToken Voice(std::string name, std::string description) {
     return {"fake", std::move(name), "xx", std::move(description)};
@@ -279,9 +283,23 @@ TEST_F(SelectVoiceTest, UnwritableFileEndsTheFailurePathWithWriteError) {
 }
 
 TEST(NoSpeechServiceTextTest, PutsTheSupportAddressBetweenTheTwoParts) {
-    EXPECT_EQ(NoSpeechServiceText(),
-              std::string("您勾选了“启用语音点名”，但windowns系统没有安装有语音库或语音引擎。可到官网：") +
-                  MIVO_SUPPORT_URL + "中的“技术支持”中下载语音库。");
+    EXPECT_EQ(NoSpeechServiceText("https://example.org/"),
+              "您勾选了“启用语音点名”，但windowns系统没有安装有语音库或语音引擎。可到官网："
+              "https://example.org/中的“技术支持”中下载语音库。");
+}
+
+TEST(NoSpeechServiceTextTest, WithoutAnAddressTellsWhatToInstall) {
+    const std::string text = NoSpeechServiceText("");
+    EXPECT_THAT(text, StartsWith("您勾选了“启用语音点名”"));
+    EXPECT_THAT(text, Not(HasSubstr("官网：中")));  // no hole where the address would be
+    EXPECT_THAT(text, Not(HasSubstr("windowns")));
+    EXPECT_THAT(text, HasSubstr("speech-dispatcher"));
+    EXPECT_THAT(text, HasSubstr("espeak-ng"));
+    EXPECT_THAT(text, EndsWith("。"));
+}
+
+TEST(NoSpeechServiceTextTest, TheBuildsAddressDecidesWhichTextIsShown) {
+    EXPECT_EQ(NoSpeechServiceText(), NoSpeechServiceText(MIVO_SUPPORT_URL));
 }
 
 struct FlagsCase {
@@ -316,7 +334,13 @@ TEST(SpeakCalledNameTest, SpeakErrorReachesTheCaller) {
     SpeechVoiceObject speechVoice(engine);
     RunState state;
     state.SpeechEnabled = state.SpeechReady = true;
-    EXPECT_THROW(SpeakCalledName(state, speechVoice, "李四"), SpeechError);
+    try {
+        SpeakCalledName(state, speechVoice, "李四");
+        ADD_FAILURE() << "no error";
+    } catch (const SpeechError& e) {
+        // A short sentence of ours first, the service's own words after it.
+        EXPECT_EQ(std::string(e.what()), "未能朗读点到的名字。\nspeaking failed");
+    }
 }
 
 class VoiceDialogTest : public ::testing::Test {
