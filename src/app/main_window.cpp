@@ -710,14 +710,26 @@ void TFrmMain_mivo::N8Click() {
 
 void TFrmMain_mivo::HotKeyMessage(uint16_t key, uint16_t modifiers) {
     auto same = [&](const HotKeyGroup& g) { return g.Key == key && g.Modifiers == modifiers; };
-    if (same(state_.CallHotKey)) N11Click();
-    if (same(state_.ShowHideHotKey)) {
+    if (same(state_.CallHotKey)) HotKeyAction(HotkeyAction::Call);
+    if (same(state_.ShowHideHotKey)) HotKeyAction(HotkeyAction::Toggle);
+    if (same(state_.CountdownHotKey)) HotKeyAction(HotkeyAction::Countdown);
+}
+
+void TFrmMain_mivo::HotKeyAction(HotkeyAction action) {
+    switch (action) {
+    case HotkeyAction::Call:
+        N11Click();
+        break;
+    case HotkeyAction::Toggle:
         if (appMinimized_)
             RestoreApp();
         else
             MinimizeApp();
+        break;
+    case HotkeyAction::Countdown:
+        N9Click();
+        break;
     }
-    if (same(state_.CountdownHotKey)) N9Click();
 }
 
 SpeechVoiceObject& TFrmMain_mivo::TestVoice() {

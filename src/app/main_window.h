@@ -65,6 +65,8 @@ public:
     void MenuItem1Click();
     void MenuItem2Click();
     void HotKeyMessage(uint16_t key, uint16_t modifiers);
+    // One hotkey's action, as its press runs it; also the commands of later starts.
+    void HotKeyAction(HotkeyAction action);
 
     // The two visibility conditions.
     bool AppMinimized() const { return appMinimized_; }

@@ -7,6 +7,9 @@
 
 namespace mivo {
 
+// The three things a hotkey does: call a name, show or hide the window, the countdown.
+enum class HotkeyAction { Call, Toggle, Countdown };
+
 class HotkeyService {
 public:
     using Handler = std::function<void(uint16_t key, uint16_t modifiers)>;
