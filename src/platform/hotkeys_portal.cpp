@@ -218,11 +218,13 @@ bool PortalHotkeyService::Register(int32_t id, uint16_t key, uint16_t modifiers)
         ++e.count;
         return true;
     }
+    const bool bound = e.wanted && e.sent && state_ == Session::Open;
     e.wanted = true;
     e.key = key;
     e.modifiers = modifiers;
     e.count = 1;
-    QueueBind();
+    // The desktop has the last word on a bound shortcut; the user changes it there.
+    if (!bound) QueueBind();
     return true;
 }
 
@@ -322,6 +324,8 @@ void PortalHotkeyService::BindShortcuts() {
     const QVariant wanted = WantedShortcuts();
     const PortalShortcuts sent = wanted.value<PortalShortcuts>();
     if (sent.isEmpty()) return;
+    for (const PortalShortcut& s : sent)
+        if (const ShortcutInfo* info = FindShortcut(s.id)) entries_[IndexOf(info->action)].sent = true;
     Request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(session_)), wanted, QString()}, {},
             [this, sent](uint32_t code, const QVariantMap& results) {
@@ -373,6 +377,7 @@ void PortalHotkeyService::CloseSession() {
 
 void PortalHotkeyService::Fail(HotkeyAction action) {
     entries_[IndexOf(action)].description.clear();
+    entries_[IndexOf(action)].sent = false;
     // The handler shows a message with its own event loop: not inside a D-Bus delivery.
     QTimer::singleShot(0, this, [this, action] {
         if (failed_) {

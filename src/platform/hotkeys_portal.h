@@ -37,8 +37,9 @@ public:
     // 1, 2, 3 for call, show/hide and countdown, in the order the groups ask.
     int32_t AcquireId() override;
     // Queues a binding of every wanted shortcut and returns true; the desktop's answer
-    // comes later (a refusal through the failure handler). False only for a key the
-    // portal has no name for.
+    // comes later (a refusal through the failure handler). A shortcut the open session has
+    // bound already keeps the desktop's binding: only the combination its presses are
+    // delivered with changes. False only for a key the portal has no name for.
     bool Register(int32_t id, uint16_t key, uint16_t modifiers) override;
     void Unregister(int32_t id, uint16_t key, uint16_t modifiers) override;
     void UnregisterAll() override;
@@ -61,6 +62,7 @@ private:
         bool wanted = false;
         uint16_t key = 0, modifiers = 0;
         int count = 0;
+        bool sent = false;  // part of the session's binding request
         std::string description;
     };
     enum class Session { None, Opening, Open };

@@ -2,12 +2,15 @@
 // session bus: what it asks the desktop for, the presses the desktop reports, and what the
 // window says when the desktop refuses, cancels or ends the bindings.
 #include <QDBusConnection>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "dialogs/hotkey_edit.h"
 #include "platform/hotkeys_portal.h"
 #include "support/fake_portal.h"
 #include "support/ini_fixture.h"
@@ -17,6 +20,7 @@ namespace mivo {
 namespace {
 
 using test::FakePortal;
+using test::WhenDialogOpens;
 using test::WriteIni;
 
 const char* kThreeNames =
@@ -210,6 +214,93 @@ TEST_F(PortalTest, ABindingAnsweredWithoutDescriptionsAsksForTheList) {
     QTRY_COMPARE(window->Hotkeys().TriggerDescription(HotkeyAction::Countdown), std::string("Press F6"));
     EXPECT_EQ(portal->CallsOf("ListShortcuts").size(), 1u);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PortalTest, TheSettingsDialogShowsWhatTheDesktopBound) {
+    WriteIni(std::string("[set]\nHotKey_Shift=2\n") + (kThreeNames + 6));
+    portal->refused = {"toggle"};
+    StartWithPortal();
+    portal->ChangeShortcuts({{"call", {{"trigger_description", "Meta+K"}}}});
+    QTRY_COMPARE(window->Hotkeys().TriggerDescription(HotkeyAction::Call), std::string("Meta+K"));
+    QString shown, tip;
+    uint16_t field = 0;
+    WhenDialogOpens([&](QDialog* d) {
+        auto* label = d->findChild<QLabel*>("LabelDesktopKeys");
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        shown = label->text();
+        tip = d->findChild<HotKeyEdit*>("HotKey1")->toolTip();
+        field = d->findChild<HotKeyEdit*>("HotKey1")->HotKey();
+        d->reject();
+    });
+    window->N6->trigger();
+    EXPECT_TRUE(shown.contains("随机点名：Meta+K")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("倒计时：Press F6")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("显示或隐藏窗体：未绑定")) << shown.toStdString();
+    EXPECT_EQ(tip, "桌面的快捷键：Meta+K");
+    EXPECT_EQ(field, 0x4000 | 115);  // the field keeps set.ini's Ctrl+F4
+}
+
+// A change in the dialog goes to the desktop's own settings, or says where they are; the
+// new combination is stored for X11 sessions and the bound shortcut keeps working.
+TEST_F(PortalTest, ChangingAHotkeyInTheDialogAsksTheDesktop) {
+    for (uint32_t version : {1u, 2u}) {
+        SCOPED_TRACE(version);
+        WriteIni(kThreeNames);
+        portal.reset();
+        portal = std::make_unique<FakePortal>();
+        ASSERT_TRUE(portal->Ok());
+        portal->version = version;
+        messages.clear();
+        StartWithPortal();
+        WhenDialogOpens([](QDialog* d) {
+            d->findChild<HotKeyEdit*>("HotKey1")->SetHotKey(0x4000 | 116);
+            d->findChild<QPushButton*>("Button1")->click();
+        });
+        window->N6->trigger();
+        EXPECT_EQ(window->State().CallHotKey.Key, 116);
+        EXPECT_EQ(window->State().CallHotKey.Modifiers, 2);
+        EXPECT_NE(test::ReadIni().find("HotKey_Key=116"), std::string::npos);
+        EXPECT_NE(test::ReadIni().find("HotKey_Shift=2"), std::string::npos);
+        if (version >= 2) {
+            QTRY_COMPARE(portal->CallsOf("ConfigureShortcuts").size(), 1u);
+            EXPECT_EQ(portal->CallsOf("ConfigureShortcuts")[0].args.value(0).value<QDBusObjectPath>().path(),
+                      portal->session);
+            EXPECT_TRUE(messages.empty());
+        } else {
+            EXPECT_TRUE(portal->CallsOf("ConfigureShortcuts").empty());
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].kind, MessageKind::Hint);
+            EXPECT_TRUE(messages[0].text.contains("快捷键")) << messages[0].text.toStdString();
+        }
+        QTest::qWait(100);
+        EXPECT_EQ(portal->CallsOf("BindShortcuts").size(), 1u);
+        portal->Activate("call");
+        QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+        window->close();
+        window.reset();
+    }
+}
+
+// After the desktop ended the session, a changed hotkey opens a new one.
+TEST_F(PortalTest, AChangeAfterTheSessionEndedBindsAnew) {
+    WriteIni(kThreeNames);
+    StartWithPortal();
+    portal->CloseSession();
+    QTRY_COMPARE(messages.size(), 3u);
+    messages.clear();
+    WhenDialogOpens([](QDialog* d) {
+        d->findChild<HotKeyEdit*>("HotKey1")->SetHotKey(0x8000 | 116);
+        d->findChild<QPushButton*>("Button1")->click();
+    });
+    window->N6->trigger();
+    QTRY_COMPARE(portal->CallsOf("CreateSession").size(), 2u);
+    QTRY_COMPARE(portal->CallsOf("BindShortcuts").size(), 2u);
+    const auto shortcuts = ById(portal->CallsOf("BindShortcuts")[1].args.value(1));
+    ASSERT_EQ(shortcuts.size(), 3u);
+    EXPECT_EQ(shortcuts.at("call").value("preferred_trigger").toString(), "ALT+F5");
+    portal->Activate("call");
+    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
 }
 
 TEST_F(PortalTest, ClosingTheWindowClosesTheSession) {
