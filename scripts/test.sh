@@ -19,7 +19,10 @@ count() { grep -ho 'tests failed out of [0-9]*' "$logs"/*.log | awk '{s += $5} E
 
 echo "== tests"
 bash "$root/tests/env/with-session.sh" \
-  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 | tee "$logs/main.log"
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE wayland | tee "$logs/main.log"
+
+echo "== hotkeys in Wayland sessions (KWin and the real shortcut portal, each test its own desktop)"
+ctest --test-dir "$root/build" --output-on-failure --timeout 300 -L wayland | tee "$logs/wayland.log"
 
 echo "== every test again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug \
@@ -27,7 +30,7 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build-sanitize" -j"$jobs"
 (source "$root/tests/sanitizers/sanitizer-env.sh" &&
   bash "$root/tests/env/with-session.sh" \
-    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300) |
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE wayland) |
   tee "$logs/sanitize.log"
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then
