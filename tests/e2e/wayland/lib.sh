@@ -4,10 +4,11 @@ source "$MIVO_SOURCE/tests/e2e/app/lib.sh"
 
 # ICCCM state of a window: Normal or Iconic.
 wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
+# wait_state WINDOW STATE WHAT: until the window is in STATE, at most 5 s.
 wait_state() {
-  local id=$1 want=$2 i
+  local id=$1 want=$2 what=${3:-} i
   for ((i = 0; i < 50; i++)); do [ "$(wm_state "$id")" = "$want" ] && return 0; sleep 0.1; done
-  fail "window state '$(wm_state "$id")', expected $want"
+  fail "${what:+$what: }window state '$(wm_state "$id")', expected $want"
 }
 
 # start_mivo DIR: the program in the background; its pid in $app, its window in $win.

@@ -21,11 +21,11 @@ win=$(windows_named "Vokel- V1.9")
 grep -q '^waylandhint=1' "$dir/app/set.ini" || fail "set.ini does not remember the message"
 
 # The X11 grab, with an X11 window focused.
-wait_state "$win" Normal
+wait_state "$win" Normal "after start-up"
 xdotool key F3
-wait_state "$win" Iconic
+wait_state "$win" Iconic "after F3"
 "$dir/app/mivo" --call || fail "--call ended with code $?"
-wait_state "$win" Normal
+wait_state "$win" Normal "after --call"
 stop_mivo
 
 # Once told, never again.

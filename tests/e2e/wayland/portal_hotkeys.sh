@@ -36,18 +36,18 @@ sleep 0.5
 # A Wayland window takes the focus; F3 and F4 are pressed on the compositor's keyboard.
 weston-simple-shm >/dev/null 2>&1 &
 sleep 1
-wait_state "$win" Normal
+wait_state "$win" Normal "after start-up"
 "$MIVO_FAKE_KEY" 61 || fail "no key press"
-wait_state "$win" Iconic
+wait_state "$win" Iconic "after F3"
 "$MIVO_FAKE_KEY" 62   # F4 calls a name, which brings the window back
-wait_state "$win" Normal
+wait_state "$win" Normal "after F4"
 kill -0 "$app" || fail "the program ended"
 
 # The shortcut as the desktop's own settings trigger it.
 accel mivo invokeShortcut string:toggle >/dev/null || fail "invokeShortcut failed"
-wait_state "$win" Iconic
+wait_state "$win" Iconic "after invokeShortcut toggle"
 "$dir/app/mivo" --toggle || fail "--toggle ended with code $?"
-wait_state "$win" Normal
+wait_state "$win" Normal "after --toggle"
 
 # The desktop keeps the shortcuts under the program's fixed session token: the next start
 # gets the same keys.
@@ -55,7 +55,7 @@ stop_mivo
 start_mivo "$dir/app"
 sleep 1
 "$MIVO_FAKE_KEY" 61
-wait_state "$win" Iconic
+wait_state "$win" Iconic "after F3 in the second start"
 stop_mivo
 grep -q '^waylandhint=' "$dir/app/set.ini" && fail "the commands were named although the portal is there"
 echo "portal hotkeys: ok"
