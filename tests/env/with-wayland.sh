@@ -6,7 +6,8 @@
 # started here is stopped when CMD ends; the exit code is CMD's. Exit code 77 (and the word
 # SKIPPED) when this machine cannot run the desktop.
 #
-# With MIVO_WAYLAND_NO_PORTAL set there is no portal. MIVO_WAYLAND_LOGS set: the desktop's
+# With MIVO_WAYLAND_NO_PORTAL set there is no portal. MIVO_WAYLAND_COMPOSITOR=mutter: GNOME's
+# compositor in place of KWin, without a portal. MIVO_WAYLAND_LOGS set: the desktop's
 # logs are shown when CMD fails.
 #
 # Exported to CMD: WAYLAND_DISPLAY, DISPLAY (KWin's XWayland), DBUS_SESSION_BUS_ADDRESS,
@@ -64,6 +65,7 @@ export HOME=$SESSION_DIR/home
 export XDG_RUNTIME_DIR=$SESSION_DIR/run
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
 export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
+[ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = mutter ] && export XDG_CURRENT_DESKTOP=GNOME
 export MIVO_SESSION_DIR=$SESSION_DIR
 unset DISPLAY WAYLAND_DISPLAY SESSION_MANAGER QT_QPA_PLATFORM
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
@@ -71,6 +73,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 # The session bus. With MIVO_WAYLAND_NO_PORTAL set it starts no service on demand, so the
 # desktop has no portal at all (as sway or GNOME 43 to 47 for global shortcuts).
 services=/usr/share/dbus-1/services
+[ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = mutter ] && MIVO_WAYLAND_NO_PORTAL=1
 if [ -n "${MIVO_WAYLAND_NO_PORTAL:-}" ]; then
     services=$SESSION_DIR/no-services
     mkdir -p "$services"
@@ -97,6 +100,28 @@ for i in $(seq 100); do [ -s "$SESSION_DIR/bus" ] && break; sleep 0.05; done
 [ -s "$SESSION_DIR/bus" ] || { cat "$LOGS/dbus.log" >&2; say "the session bus did not start"; exit 1; }
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$SESSION_DIR/bus")
 
+if [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = mutter ]; then
+    # GNOME's compositor (43 in Debian 12: no shortcut portal). It starts XWayland itself and
+    # says which display it took.
+    command -v mutter >/dev/null 2>&1 || skip "mutter is not installed"
+    socket=wayland-mivo-$$
+    mutter --wayland --headless --virtual-monitor 1024x768 --wayland-display="$socket" \
+        >"$LOGS/mutter.log" 2>&1 &
+    started+=($!)
+    mutter_pid=$!
+    for i in $(seq 300); do
+        grep -q 'Using public X11 display' "$LOGS/mutter.log" && break
+        kill -0 "$mutter_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$LOGS/mutter.log" | head -n1)
+    [ -n "$display" ] || { tail -20 "$LOGS/mutter.log" >&2; skip "mutter did not start with XWayland"; }
+    echo "$display" >"$SESSION_DIR/xdisplay"
+    auth=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)
+    [ -n "$auth" ] && export XAUTHORITY=$auth
+    # Wait until XWayland answers.
+    for i in $(seq 200); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+else
 # KWin. The installed binary carries a file capability that a container may refuse to
 # grant ("Operation not permitted"); a plain copy runs without it.
 cp "$(command -v kwin_wayland)" "$SESSION_DIR/bin/kwin_wayland"
@@ -121,12 +146,13 @@ if [ ! -s "$SESSION_DIR/xdisplay" ]; then
     tail -20 "$LOGS/kwin.log" >&2
     skip "KWin did not start with XWayland"
 fi
+fi
 export WAYLAND_DISPLAY=$socket
 export DISPLAY=$(cat "$SESSION_DIR/xdisplay")
 # Services the bus starts on demand (the portal's backend) need the displays too.
 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.UpdateActivationEnvironment \
-    "dict:string:string:WAYLAND_DISPLAY,$WAYLAND_DISPLAY,DISPLAY,$DISPLAY,XDG_CURRENT_DESKTOP,KDE,XDG_SESSION_TYPE,wayland,XDG_RUNTIME_DIR,$XDG_RUNTIME_DIR,HOME,$HOME,XDG_CONFIG_HOME,$XDG_CONFIG_HOME,XDG_DATA_HOME,$XDG_DATA_HOME,XDG_CACHE_HOME,$XDG_CACHE_HOME" \
+    "dict:string:string:WAYLAND_DISPLAY,$WAYLAND_DISPLAY,DISPLAY,$DISPLAY,XDG_CURRENT_DESKTOP,$XDG_CURRENT_DESKTOP,XDG_SESSION_TYPE,wayland,XDG_RUNTIME_DIR,$XDG_RUNTIME_DIR,HOME,$HOME,XDG_CONFIG_HOME,$XDG_CONFIG_HOME,XDG_DATA_HOME,$XDG_DATA_HOME,XDG_CACHE_HOME,$XDG_CACHE_HOME" \
     >/dev/null || say "the bus took no environment"
 
 # The portal; its KDE backend comes on demand from the bus.

@@ -340,8 +340,9 @@ TEST_F(PortalTest, ChoosesThePortalOnlyInAWaylandSessionThatOffersIt) {
         EXPECT_EQ(service->DesktopBinds(), c.portal);
         EXPECT_EQ(x11Only, c.x11Only);
         // An X11 session never asks the bus.
-        if (!c.waylandDisplay[0] && std::string(c.sessionType) != "wayland")
+        if (!c.waylandDisplay[0] && std::string(c.sessionType) != "wayland") {
             EXPECT_TRUE(portal->calls.empty());
+        }
     }
     qputenv("WAYLAND_DISPLAY", savedDisplay);
     qputenv("XDG_SESSION_TYPE", savedType);
