@@ -30,3 +30,22 @@ stop_mivo() {
   done
   wait_exit "$app" || fail "the program ended with code $?"
 }
+
+# shot NAME: the program's window as an image in the scratch folder.
+shot() { import -window "$win" "$MIVO_SESSION_DIR/$1.png"; }
+# changed A B: the two shots differ in more than a few pixels.
+changed() {
+  local n
+  n=$(compare -metric AE "$MIVO_SESSION_DIR/$1.png" "$MIVO_SESSION_DIR/$2.png" null: 2>&1 || true)
+  [ "${n%%.*}" -gt 100 ] 2>/dev/null
+}
+# wait_change BEFORE AFTER WHAT: until the window no longer looks as in shot BEFORE.
+wait_change() {
+  local i
+  for ((i = 0; i < 30; i++)); do
+    shot "$2"
+    changed "$1" "$2" && return 0
+    sleep 0.1
+  done
+  fail "$3: the window did not change"
+}

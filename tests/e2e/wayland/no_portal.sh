@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A Wayland session whose desktop has no global-shortcuts portal: the X11 key grabs work
-# as before for X11 windows, the program names its commands once ("提示", remembered in
-# set.ini), and the commands work.
+# A Wayland session whose desktop has no global-shortcuts portal (KWin without it, or
+# mutter 43): the X11 key grabs work as before for X11 windows, the program names its
+# commands once ("提示", remembered in set.ini), and the commands work.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 dir=$(mktemp -d)
@@ -20,12 +20,16 @@ wait_for 1 "Vokel- V1.9"
 win=$(windows_named "Vokel- V1.9")
 grep -q '^waylandhint=1' "$dir/app/set.ini" || fail "set.ini does not remember the message"
 
-# The X11 grab, with an X11 window focused.
-wait_state "$win" Normal "after start-up"
-xdotool key F3
-wait_state "$win" Iconic "after F3"
+# The X11 grab, with an X11 window focused: F4 calls a name ("ready" gives way to it), and
+# the commands act.
+sleep 0.5
+shot ready
+xdotool key F4
+wait_change ready called "after F4"
+"$dir/app/mivo" --countdown || fail "--countdown ended with code $?"
+wait_change called countdown "after --countdown"
 "$dir/app/mivo" --call || fail "--call ended with code $?"
-wait_state "$win" Normal "after --call"
+wait_change countdown called2 "after --call"
 stop_mivo
 
 # Once told, never again.

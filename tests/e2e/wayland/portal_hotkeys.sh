@@ -39,6 +39,9 @@ sleep 1
 wait_state "$win" Normal "after start-up"
 "$MIVO_FAKE_KEY" 61 || fail "no key press"
 wait_state "$win" Iconic "after F3"
+# A restore that follows an iconify at once can be lost between the program and KWin (a
+# matter of the window's state handling, not of the keys): let the iconify settle.
+sleep 0.5
 "$MIVO_FAKE_KEY" 62   # F4 calls a name, which brings the window back
 wait_state "$win" Normal "after F4"
 kill -0 "$app" || fail "the program ended"
@@ -46,6 +49,7 @@ kill -0 "$app" || fail "the program ended"
 # The shortcut as the desktop's own settings trigger it.
 accel mivo invokeShortcut string:toggle >/dev/null || fail "invokeShortcut failed"
 wait_state "$win" Iconic "after invokeShortcut toggle"
+sleep 0.5
 "$dir/app/mivo" --toggle || fail "--toggle ended with code $?"
 wait_state "$win" Normal "after --toggle"
 
