@@ -24,7 +24,10 @@ source "$root/scripts/test-runs.sh"
 
 echo "== tests"
 ctest_run main bash "$root/tests/env/with-session.sh" \
-  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 || true
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE wayland || true
+
+echo "== hotkeys in Wayland sessions (KWin and the real shortcut portal, each test its own desktop)"
+ctest_run wayland ctest --test-dir "$root/build" --output-on-failure --timeout 300 -L wayland || true
 
 echo "== every test again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMIVO_TESTS=ON \
@@ -32,7 +35,7 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMIVO_TESTS
 cmake --build "$root/build-sanitize" -j"$jobs"
 (source "$root/tests/sanitizers/sanitizer-env.sh" &&
   ctest_run sanitize bash "$root/tests/env/with-session.sh" \
-    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300) || true
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE wayland) || true
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then
   echo "== fuzz targets, briefly"

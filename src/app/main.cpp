@@ -1,7 +1,9 @@
 // mivo: calls the names of a school class, one at a time, in a small window on top.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QSystemTrayIcon>
+#include <cstdio>
 
 #include "../platform/messages.h"
 #include "../platform/single_instance.h"
@@ -21,9 +23,33 @@ void AddFontSubstitutes() {
         QFont::insertSubstitutions(QString::fromUtf8(face), chinese);
 }
 
+// `mivo --call`, `--toggle`, `--countdown`: the action goes to the running instance, and
+// this process ends without opening a window.
+int RunCommand(int argc, char* argv[], mivo::HotkeyAction action) {
+    const char* option = mivo::CommandOptionName(action);
+    if (argc != 2) {
+        std::fprintf(stderr, "mivo: %s 后面不能再有参数\n", option);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    switch (mivo::SendCommand(action, 2000)) {
+    case mivo::CommandResult::Done:
+        return 0;
+    case mivo::CommandResult::NoInstance:
+        std::fprintf(stderr, "mivo: 没有正在运行的 mivo，%s 未执行\n", option);
+        return 1;
+    case mivo::CommandResult::NoAnswer:
+        break;
+    }
+    std::fprintf(stderr, "mivo: 正在运行的 mivo 没有回应 %s\n", option);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc >= 2)
+        if (auto action = mivo::CommandOption(argv[1])) return RunCommand(argc, argv, *action);
     // Placing the window, keeping it on top and grabbing keys need X11; under Wayland the
     // program runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -41,6 +67,8 @@ int main(int argc, char* argv[]) {
     }
 
     mivo::TFrmMain_mivo FrmMain_mivo;
+    instance.SetCommandHandler(
+        [&FrmMain_mivo](mivo::HotkeyAction action) { FrmMain_mivo.HotKeyAction(action); });
     FrmMain_mivo.ShowAtStart();
     app.exec();
     return 0;

@@ -81,7 +81,7 @@ private:
 
 MainWindowServices MainWindowServices::System() {
     MainWindowServices s;
-    s.hotkeys = CreateHotkeyService();
+    s.hotkeys = ChooseHotkeyService(&s.x11OnlyInWayland);
     s.speech = CreateSpeechDispatcherEngine();
     s.endSound = [] { mivo::PlayEndSound(); };
     return s;
@@ -253,6 +253,7 @@ void TFrmMain_mivo::FormCreate() {
 
     // 13. Hotkeys.
     RegisterHotKeys();
+    if (services_.x11OnlyInWayland) CommandsHintOnce();
 
     // 14. Voice.
     state_.SpeechReady = false;
@@ -273,24 +274,44 @@ void TFrmMain_mivo::ShowIcons() {
     TrayIcon1->show();
 }
 
+namespace {
+constexpr const char* kHotKeyTakenAtStart[3] = {"随机点名全局热键被占用", "显示或隐藏窗体全局热键被占用",
+                                               "倒计时全局热键被占用"};
+}
+
 void TFrmMain_mivo::RegisterHotKeys() {
     hotkeys_->SetHandler([this](uint16_t key, uint16_t mods) { HotKeyMessage(key, mods); });
-    struct Item {
-        HotKeyGroup& group;
-        const char* failure;
-    } items[] = {
-        {state_.CallHotKey, "随机点名全局热键被占用"},
-        {state_.ShowHideHotKey, "显示或隐藏窗体全局热键被占用"},
-        {state_.CountdownHotKey, "倒计时全局热键被占用"},
-    };
-    for (Item& item : items) {
-        item.group.Id = hotkeys_->AcquireId();
-        if (item.group.Key == 0) continue;  // a cleared field: no hotkey, nothing to take
-        if (!hotkeys_->Register(item.group.Id, item.group.Key, item.group.Modifiers)) {
+    hotkeys_->SetFailureHandler([this](HotkeyAction action) { HotKeyFailed(action); });
+    HotKeyGroup* groups[3] = {&state_.CallHotKey, &state_.ShowHideHotKey, &state_.CountdownHotKey};
+    for (int i = 0; i < 3; ++i) {
+        HotKeyGroup& group = *groups[i];
+        group.Id = hotkeys_->AcquireId();
+        if (group.Key == 0) continue;  // a cleared field: no hotkey, nothing to take
+        if (!hotkeys_->Register(group.Id, group.Key, group.Modifiers)) {
             ShowIcons();
-            ShowPlainMessage(nullptr, QString::fromUtf8(item.failure));
+            ShowPlainMessage(nullptr, QString::fromUtf8(kHotKeyTakenAtStart[i]));
         }
     }
+}
+
+// A binding the desktop refused or took back reads as a taken combination.
+void TFrmMain_mivo::HotKeyFailed(HotkeyAction action) {
+    PlainMessage(kHotKeyTakenAtStart[static_cast<int>(action)]);
+}
+
+void TFrmMain_mivo::CommandsHintOnce() {
+    bool shown = false;
+    Guarded(nullptr, [&] { shown = IniFile(SettingsPath()).ReadBool("set", "waylandhint", false); });
+    if (shown) return;
+    QString program = QCoreApplication::applicationFilePath();
+    if (program.contains(QLatin1Char(' '))) program = QLatin1Char('"') + program + QLatin1Char('"');
+    Hint(QStringLiteral("在 Wayland 会话中，全局热键只在 X11 窗口有焦点时起作用，这个桌面也没有提供"
+                        "全局快捷键服务。\n请在桌面的键盘设置中为下面三个命令设置快捷键：\n"
+                        "%1 --call（随机点名）\n%1 --toggle（显示或隐藏窗体）\n"
+                        "%1 --countdown（倒计时）")
+             .arg(program)
+             .toStdString());
+    Guarded(nullptr, [] { IniFile(SettingsPath()).WriteBool("set", "waylandhint", true); });
 }
 
 void TFrmMain_mivo::ShowAtStart() { ShowKeepingState(false); }
@@ -753,14 +774,26 @@ void TFrmMain_mivo::N8Click() {
 
 void TFrmMain_mivo::HotKeyMessage(uint16_t key, uint16_t modifiers) {
     auto same = [&](const HotKeyGroup& g) { return g.Key == key && g.Modifiers == modifiers; };
-    if (same(state_.CallHotKey)) N11Click();
-    if (same(state_.ShowHideHotKey)) {
+    if (same(state_.CallHotKey)) HotKeyAction(HotkeyAction::Call);
+    if (same(state_.ShowHideHotKey)) HotKeyAction(HotkeyAction::Toggle);
+    if (same(state_.CountdownHotKey)) HotKeyAction(HotkeyAction::Countdown);
+}
+
+void TFrmMain_mivo::HotKeyAction(HotkeyAction action) {
+    switch (action) {
+    case HotkeyAction::Call:
+        N11Click();
+        break;
+    case HotkeyAction::Toggle:
         if (appMinimized_)
             RestoreApp();
         else
             MinimizeApp();
+        break;
+    case HotkeyAction::Countdown:
+        N9Click();
+        break;
     }
-    if (same(state_.CountdownHotKey)) N9Click();
 }
 
 SpeechVoiceObject& TFrmMain_mivo::TestVoice() {

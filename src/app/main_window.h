@@ -29,6 +29,9 @@ struct MainWindowServices {
     std::unique_ptr<SpeechEngine> speech;
     std::function<void()> endSound;
     std::unique_ptr<Scheduler> scheduler;  // null: timers on the Qt event loop
+    // A Wayland session without the desktop's shortcut portal: the hotkeys reach X11
+    // windows only, and the program says once how to bind its commands instead.
+    bool x11OnlyInWayland = false;
     static MainWindowServices System();
 };
 
@@ -65,6 +68,8 @@ public:
     void MenuItem1Click();
     void MenuItem2Click();
     void HotKeyMessage(uint16_t key, uint16_t modifiers);
+    // One hotkey's action, as its press runs it; also the commands of later starts.
+    void HotKeyAction(HotkeyAction action);
 
     // The two visibility conditions.
     bool AppMinimized() const { return appMinimized_; }
@@ -132,6 +137,8 @@ private:
     void N5Toggled();
     void N7Toggled();
     void RegisterHotKeys();
+    void HotKeyFailed(HotkeyAction action);
+    void CommandsHintOnce();
     // The program's icon and the tray icon, after the window's first frame, or at once
     // when a start-up message is about to be shown.
     void ShowIcons();

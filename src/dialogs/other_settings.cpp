@@ -31,6 +31,9 @@ constexpr const char* kDefaultVoice = "Microsoft Simplified Chinese";
 constexpr const char* kHotKeyTaken[3] = {"随机点名全局热键被占用，请重设",
                                          "显示或隐藏窗体全局热键被占用，请重设",
                                          "倒计时全局热键被占用，请重设"};
+constexpr const char* kChangeOnDesktop =
+    "这个桌面自己决定全局热键的按键。请在桌面的系统设置中的“快捷键”页里修改 mivo 的"
+    "“随机点名”“显示或隐藏窗体”“倒计时”。新的组合已存入 set.ini，在 X11 会话中使用。";
 constexpr const char* kAutostartFailed =
     "更改开机自启动软件失败。请检查：1、win7以上系统请以管理员身份运行软件才能设置开机自启动；"
     "2、是否有安全类软件如360安全卫士阻止了软件写注册表启动项";
@@ -171,6 +174,38 @@ void TForm_set::FormCreate() {
     HotKeyAtOpen = {HotKey1->HotKey(), HotKey2->HotKey(), HotKey3->HotKey()};
     inForce_ = HotKeyAtOpen;
     Label7->SetBlockColor(host_.NameBackColor());
+    ShowDesktopBindings();
+}
+
+// Where the desktop binds the hotkeys, what it bound is shown under the settings; the
+// fields keep the combinations of set.ini, which X11 sessions use.
+void TForm_set::ShowDesktopBindings() {
+    if (!host_.Hotkeys().DesktopBinds()) return;
+    const struct {
+        HotkeyAction action;
+        const char* name;
+        HotKeyEdit* edit;
+    } rows[] = {{HotkeyAction::Call, "随机点名", HotKey1},
+                {HotkeyAction::Countdown, "倒计时", HotKey3},
+                {HotkeyAction::Toggle, "显示或隐藏窗体", HotKey2}};
+    QStringList parts;
+    for (const auto& row : rows) {
+        QString bound = QString::fromStdString(host_.Hotkeys().TriggerDescription(row.action));
+        if (bound.isEmpty()) bound = QStringLiteral("未绑定");
+        parts << QString::fromUtf8(row.name) + QStringLiteral("：") + bound;
+        row.edit->setToolTip(QStringLiteral("桌面的快捷键：") + bound);
+    }
+    LabelDesktopKeys = new QLabel(QStringLiteral("桌面的快捷键　") + parts.join(QStringLiteral("　")), this);
+    LabelDesktopKeys->setObjectName(QStringLiteral("LabelDesktopKeys"));
+    LabelDesktopKeys->setTextFormat(Qt::PlainText);
+    LabelDesktopKeys->setWordWrap(true);
+    const int width = GroupBox1->width();
+    const int height = LabelDesktopKeys->heightForWidth(width);
+    LabelDesktopKeys->setGeometry(GroupBox1->x(), GroupBox1->geometry().bottom() + 6, width, height);
+    const int grow = height + 6;
+    for (QWidget* button : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2)})
+        button->move(button->x(), button->y() + grow);
+    resize(this->width(), this->height() + grow);
 }
 
 void TForm_set::CheckBox5Click() { CheckBox6->setVisible(CheckBox5->isChecked()); }
@@ -245,8 +280,10 @@ void TForm_set::Button1Click() {
 
     // 11. Only changed hotkeys are registered again; once the new combination holds, the
     // old one goes back to the other programs. A cleared field (no key) registers nothing.
+    bool changed = false;
     for (int i = 0; i < 3; ++i) {
         if (values[i] == inForce_[i]) continue;
+        changed = true;
         HotKeyGroup& group = *groups[i];
         if (group.Key != 0 && !host_.Hotkeys().Register(group.Id, group.Key, group.Modifiers)) {
             ShowPlainMessage(this, QString::fromUtf8(kHotKeyTaken[i]));
@@ -257,6 +294,9 @@ void TForm_set::Button1Click() {
         if (old.Key != 0) host_.Hotkeys().Unregister(group.Id, old.Key, old.Modifiers);
         inForce_[i] = values[i];
     }
+    // Where the desktop binds the keys, a change is made there.
+    if (changed && host_.Hotkeys().DesktopBinds() && !host_.Hotkeys().ConfigureBindings())
+        ShowHint(this, QString::fromUtf8(kChangeOnDesktop));
 
     // 12. In see-through mode the window's colour key must show through the label.
     if (host_.SeeThrough()) {

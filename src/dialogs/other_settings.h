@@ -37,6 +37,8 @@ public:
     NumberEdit* Edit1 = nullptr;
     HotKeyEdit *HotKey1 = nullptr, *HotKey2 = nullptr, *HotKey3 = nullptr;
     QPushButton *Button1 = nullptr, *Button2 = nullptr;
+    // Only where the desktop binds the hotkeys: what it bound.
+    QLabel* LabelDesktopKeys = nullptr;
 
     // HotKey1, HotKey2, HotKey3 as they were shown at the end of loading.
     std::array<uint16_t, 3> HotKeyAtOpen{};
@@ -56,6 +58,8 @@ protected:
     }
 
 private:
+    void ShowDesktopBindings();
+
     DialogHost& host_;
     // The combination each hotkey holds with the desktop as far as this dialog knows:
     // the one at opening, then each one registered by a confirmation.

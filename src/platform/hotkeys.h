@@ -4,14 +4,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace mivo {
+
+// The three things a hotkey does: call a name, show or hide the window, the countdown.
+enum class HotkeyAction { Call, Toggle, Countdown };
 
 class HotkeyService {
 public:
     using Handler = std::function<void(uint16_t key, uint16_t modifiers)>;
     virtual ~HotkeyService() = default;
-    // Identifier the three groups share (any value the service accepts).
+    // The identifier of a group, asked for once per group in the order call, show/hide,
+    // countdown. Any value the service accepts; the three may be the same.
     virtual int32_t AcquireId() = 0;
     // False when the combination is taken by another program or has no key here.
     // Registering a combination this service already holds succeeds and is counted.
@@ -21,9 +26,26 @@ public:
     virtual void UnregisterAll() = 0;
     // Presses of a registered combination, delivered on the GUI thread.
     virtual void SetHandler(Handler handler) = 0;
+
+    // Where the desktop binds the keys itself, it answers after Register has returned: a
+    // binding it refuses, or takes back later, is reported here, on the GUI thread.
+    using FailureHandler = std::function<void(HotkeyAction action)>;
+    virtual void SetFailureHandler(FailureHandler) {}
+    // True when the desktop, not set.ini, has the last word on the combinations.
+    virtual bool DesktopBinds() const { return false; }
+    // The binding the desktop reports for an action, as it describes it (UTF-8); empty
+    // when it has told nothing.
+    virtual std::string TriggerDescription(HotkeyAction) const { return {}; }
+    // Opens the desktop's own page for changing the bindings; false where it has none.
+    virtual bool ConfigureBindings() { return false; }
 };
 
 // The X11 service when the display is X11, else one whose registrations all fail.
 std::unique_ptr<HotkeyService> CreateHotkeyService();
+
+// The service for this desktop, chosen once at start-up: in a Wayland session the desktop's
+// global-shortcuts portal when it offers one, else the X11 service. `x11OnlyInWayland` is
+// set when a Wayland session has no portal: the key grabs then reach X11 windows only.
+std::unique_ptr<HotkeyService> ChooseHotkeyService(bool* x11OnlyInWayland);
 
 }  // namespace mivo

@@ -1,9 +1,41 @@
 #include "single_instance.h"
 
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
 #include <unistd.h>
 
 namespace mivo {
+namespace {
+
+// One line each way: the command, then "ok" or "unknown".
+constexpr qint64 kMaxLine = 64;
+
+struct Command {
+    HotkeyAction action;
+    const char* option;
+    const char* word;
+};
+constexpr Command kCommands[] = {
+    {HotkeyAction::Call, "--call", "call"},
+    {HotkeyAction::Toggle, "--toggle", "toggle"},
+    {HotkeyAction::Countdown, "--countdown", "countdown"},
+};
+
+}  // namespace
+
+std::optional<HotkeyAction> CommandOption(std::string_view arg) {
+    for (const Command& c : kCommands)
+        if (arg == c.option) return c.action;
+    return std::nullopt;
+}
+
+const char* CommandOptionName(HotkeyAction action) {
+    for (const Command& c : kCommands)
+        if (c.action == action) return c.option;
+    return "";
+}
 
 SingleInstance::SingleInstance() = default;
 SingleInstance::~SingleInstance() { delete server_; }
@@ -27,7 +59,60 @@ bool SingleInstance::Acquire() {
         return false;
     }
     server_ = server;
+    QObject::connect(server_, &QLocalServer::newConnection, server_, [this] { Serve(); });
     return true;
+}
+
+void SingleInstance::SetCommandHandler(CommandHandler handler) {
+    handler_ = std::move(handler);
+    Serve();
+}
+
+void SingleInstance::Serve() {
+    if (!server_ || !handler_) return;
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { Read(socket); });
+        // A sender that never finishes its line is dropped.
+        QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
+        if (socket->bytesAvailable() > 0) Read(socket);
+    }
+}
+
+void SingleInstance::Read(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kMaxLine) socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(kMaxLine).trimmed();
+    std::optional<HotkeyAction> action;
+    for (const Command& c : kCommands)
+        if (line == c.word) action = c.action;
+    socket->write(action ? "ok\n" : "unknown\n");
+    socket->flush();
+    socket->disconnectFromServer();
+    // The action may open a message box with its own event loop: the sender has its
+    // answer first.
+    if (action)
+        QTimer::singleShot(0, server_, [this, a = *action] {
+            if (handler_) handler_(a);
+        });
+}
+
+CommandResult SendCommand(HotkeyAction action, int timeoutMs) {
+    QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(SingleInstance::MarkName());
+    if (!socket.waitForConnected(timeoutMs)) return CommandResult::NoInstance;
+    const char* word = "";
+    for (const Command& c : kCommands)
+        if (c.action == action) word = c.word;
+    socket.write(QByteArray(word) + '\n');
+    if (!socket.waitForBytesWritten(timeoutMs)) return CommandResult::NoAnswer;
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(timeoutMs)) return CommandResult::NoAnswer;
+    return socket.readLine(kMaxLine).trimmed() == "ok" ? CommandResult::Done
+                                                       : CommandResult::NoAnswer;
 }
 
 }  // namespace mivo

@@ -44,10 +44,15 @@ protected:
 
     void Start() {
         MainWindowServices s;
-        auto hk = std::make_unique<FakeHotkeys>();
-        hotkeys = hk.get();
-        hotkeys->taken = takenHotkeys;
-        s.hotkeys = std::move(hk);
+        if (otherHotkeys) {
+            s.hotkeys = std::move(otherHotkeys);
+        } else {
+            auto hk = std::make_unique<FakeHotkeys>();
+            hotkeys = hk.get();
+            hotkeys->taken = takenHotkeys;
+            s.hotkeys = std::move(hk);
+        }
+        s.x11OnlyInWayland = x11OnlyInWayland;
         auto sp = std::make_unique<FakeSpeech>();
         speech = sp.get();
         speech->available = speechAvailable;
@@ -74,6 +79,10 @@ protected:
     std::set<std::pair<uint16_t, uint16_t>> takenHotkeys;
     bool speechAvailable = true;
     bool realTime = false;
+    // Another hotkey service than the recording one (`hotkeys` then stays null), and the
+    // Wayland session without a shortcut portal.
+    std::unique_ptr<HotkeyService> otherHotkeys;
+    bool x11OnlyInWayland = false;
 
     std::vector<RecordedBox> messages;
     std::unique_ptr<TFrmMain_mivo> window;

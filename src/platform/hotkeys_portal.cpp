@@ -1,0 +1,471 @@
+// Hotkeys through org.freedesktop.portal.GlobalShortcuts over Qt's D-Bus module. Every call
+// is asynchronous: the portal answers a request with a Response signal on the request's own
+// object, and the event loop goes on meanwhile.
+#include "hotkeys_portal.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QTimer>
+
+#include <X11/keysym.h>
+
+#include <map>
+
+#include "vk_keys.h"
+
+namespace mivo {
+
+// One shortcut as the portal passes it: its id and its properties.
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+using PortalShortcuts = QList<PortalShortcut>;
+
+QDBusArgument& operator<<(QDBusArgument& arg, const PortalShortcut& s) {
+    arg.beginStructure();
+    arg << s.id << s.properties;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, PortalShortcut& s) {
+    arg.beginStructure();
+    arg >> s.id >> s.properties;
+    arg.endStructure();
+    return arg;
+}
+
+}  // namespace mivo
+
+Q_DECLARE_METATYPE(mivo::PortalShortcut)
+
+namespace mivo {
+namespace {
+
+constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
+constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
+// One fixed session token: the desktop keeps its bindings under it, so the next start gets
+// the same keys back.
+constexpr const char* kSessionToken = "mivo";
+constexpr int kCallTimeoutMs = 10000;
+
+struct ShortcutInfo {
+    HotkeyAction action;
+    const char* id;
+    const char* description;
+};
+constexpr ShortcutInfo kShortcuts[] = {
+    {HotkeyAction::Call, "call", "随机点名"},
+    {HotkeyAction::Toggle, "toggle", "显示或隐藏窗体"},
+    {HotkeyAction::Countdown, "countdown", "倒计时"},
+};
+
+int IndexOf(HotkeyAction action) { return static_cast<int>(action); }
+
+const ShortcutInfo* FindShortcut(const QString& id) {
+    for (const ShortcutInfo& s : kShortcuts)
+        if (id == QLatin1String(s.id)) return &s;
+    return nullptr;
+}
+
+// Key names of the portal's trigger format: xkbcommon's keysym names.
+std::string KeysymName(uint32_t keysym) {
+    if (keysym >= XK_a && keysym <= XK_z) return std::string(1, char('a' + (keysym - XK_a)));
+    if (keysym >= XK_0 && keysym <= XK_9) return std::string(1, char('0' + (keysym - XK_0)));
+    if (keysym >= XK_F1 && keysym <= XK_F24) return "F" + std::to_string(keysym - XK_F1 + 1);
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return "KP_" + std::to_string(keysym - XK_KP_0);
+    static const std::map<uint32_t, const char*> names = {
+        {XK_KP_Multiply, "KP_Multiply"}, {XK_KP_Add, "KP_Add"},
+        {XK_KP_Separator, "KP_Separator"}, {XK_KP_Subtract, "KP_Subtract"},
+        {XK_KP_Decimal, "KP_Decimal"}, {XK_KP_Divide, "KP_Divide"},
+        {XK_Left, "Left"}, {XK_Up, "Up"}, {XK_Right, "Right"}, {XK_Down, "Down"},
+        {XK_Home, "Home"}, {XK_End, "End"}, {XK_Prior, "Prior"}, {XK_Next, "Next"},
+        {XK_Insert, "Insert"}, {XK_Delete, "Delete"}, {XK_space, "space"},
+        {XK_Pause, "Pause"}, {XK_Escape, "Escape"}, {XK_Tab, "Tab"}, {XK_Return, "Return"},
+        {XK_BackSpace, "BackSpace"}, {XK_semicolon, "semicolon"}, {XK_equal, "equal"},
+        {XK_comma, "comma"}, {XK_minus, "minus"}, {XK_period, "period"}, {XK_slash, "slash"},
+        {XK_grave, "grave"}, {XK_bracketleft, "bracketleft"}, {XK_backslash, "backslash"},
+        {XK_bracketright, "bracketright"}, {XK_apostrophe, "apostrophe"},
+    };
+    auto it = names.find(keysym);
+    return it == names.end() ? std::string() : it->second;
+}
+
+PortalShortcuts ShortcutsOf(const QVariant& value) {
+    if (value.canConvert<QDBusArgument>()) return qdbus_cast<PortalShortcuts>(value.value<QDBusArgument>());
+    return value.value<PortalShortcuts>();
+}
+
+QString ObjectPathText(const QVariant& value) {
+    if (value.canConvert<QDBusObjectPath>() && value.userType() == qMetaTypeId<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
+}
+
+void RegisterTypes() {
+    static const bool done = [] {
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<PortalShortcuts>();
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+// Receives the Response signal of one request object, once.
+class PortalRequest final : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(uint32_t, const QVariantMap&)>;
+    PortalRequest(QDBusConnection bus, Done done, QObject* parent)
+        : QObject(parent), bus_(std::move(bus)), done_(std::move(done)) {}
+
+    bool Watch(const QString& path) {
+        if (path == path_) return true;
+        Unwatch();
+        path_ = path;
+        return bus_.connect(QString::fromLatin1(kPortalService), path, QString::fromLatin1(kRequestInterface),
+                            QStringLiteral("Response"), this,
+                            SLOT(Response(uint, QVariantMap)));
+    }
+    void Finish(uint32_t code, const QVariantMap& results) {
+        if (!done_) return;
+        Unwatch();
+        Done done = std::move(done_);
+        done_ = nullptr;
+        deleteLater();
+        done(code, results);
+    }
+
+public slots:
+    void Response(uint code, const QVariantMap& results) { Finish(code, results); }
+
+private:
+    void Unwatch() {
+        if (path_.isEmpty()) return;
+        bus_.disconnect(QString::fromLatin1(kPortalService), path_, QString::fromLatin1(kRequestInterface),
+                        QStringLiteral("Response"), this, SLOT(Response(uint, QVariantMap)));
+        path_.clear();
+    }
+
+    QDBusConnection bus_;
+    Done done_;
+    QString path_;
+};
+
+std::string PortalTrigger(uint16_t key, uint16_t modifiers) {
+    const std::vector<uint32_t> keysyms = KeysymsForVk(key);
+    if (keysyms.empty()) return {};
+    const std::string name = KeysymName(keysyms.front());
+    if (name.empty()) return {};
+    std::string trigger;
+    if (modifiers & 2) trigger += "CTRL+";
+    if (modifiers & 1) trigger += "ALT+";
+    if (modifiers & 4) trigger += "SHIFT+";
+    if (modifiers & 8) trigger += "LOGO+";
+    return trigger + name;
+}
+
+bool IsWaylandSession() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qgetenv("XDG_SESSION_TYPE") == "wayland";
+}
+
+uint32_t GlobalShortcutsVersion(const QDBusConnection& bus, int timeoutMs) {
+    if (!bus.isConnected()) return 0;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(kShortcutsInterface) << QStringLiteral("version");
+    // Bounded: this runs once at start-up, before the window is shown.
+    const QDBusMessage reply = QDBusConnection(bus).call(get, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
+    const QVariant value = reply.arguments().front().value<QDBusVariant>().variant();
+    bool ok = false;
+    const uint32_t version = value.toUInt(&ok);
+    return ok ? version : 0;
+}
+
+PortalHotkeyService::PortalHotkeyService(const QDBusConnection& bus, uint32_t version)
+    : bus_(bus), version_(version) {
+    RegisterTypes();
+    const QString service = QString::fromLatin1(kPortalService);
+    const QString path = QString::fromLatin1(kPortalPath);
+    const QString iface = QString::fromLatin1(kShortcutsInterface);
+    bus_.connect(service, path, iface, QStringLiteral("Activated"), this,
+                 SLOT(OnActivated(QDBusMessage)));
+    bus_.connect(service, path, iface, QStringLiteral("ShortcutsChanged"), this,
+                 SLOT(OnShortcutsChanged(QDBusMessage)));
+}
+
+PortalHotkeyService::~PortalHotkeyService() { CloseSession(); }
+
+int32_t PortalHotkeyService::AcquireId() { return nextId_++ % 3 + 1; }
+
+bool PortalHotkeyService::Register(int32_t id, uint16_t key, uint16_t modifiers) {
+    if (id < 1 || id > 3 || PortalTrigger(key, modifiers).empty()) return false;
+    Entry& e = entries_[id - 1];
+    if (e.wanted && e.key == key && e.modifiers == modifiers) {
+        ++e.count;
+        return true;
+    }
+    const bool bound = e.wanted && e.sent && state_ == Session::Open;
+    e.wanted = true;
+    e.key = key;
+    e.modifiers = modifiers;
+    e.count = 1;
+    // The desktop has the last word on a bound shortcut; the user changes it there.
+    if (!bound) QueueBind();
+    return true;
+}
+
+void PortalHotkeyService::Unregister(int32_t id, uint16_t key, uint16_t modifiers) {
+    if (id < 1 || id > 3) return;
+    Entry& e = entries_[id - 1];
+    if (!e.wanted || e.key != key || e.modifiers != modifiers || --e.count > 0) return;
+    e = Entry{};
+    for (const Entry& other : entries_)
+        if (other.wanted) return;
+    CloseSession();
+}
+
+void PortalHotkeyService::UnregisterAll() {
+    entries_ = {};
+    CloseSession();
+}
+
+std::string PortalHotkeyService::TriggerDescription(HotkeyAction action) const {
+    return entries_[IndexOf(action)].description;
+}
+
+bool PortalHotkeyService::ConfigureBindings() {
+    if (version_ < 2 || state_ != Session::Open) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+        QString::fromLatin1(kShortcutsInterface), QStringLiteral("ConfigureShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(session_)) << QString() << QVariantMap();
+    bus_.asyncCall(call, kCallTimeoutMs);
+    return true;
+}
+
+void PortalHotkeyService::QueueBind() {
+    if (bindQueued_) return;
+    bindQueued_ = true;
+    // The three registrations of start-up come one after the other: one request for all.
+    QTimer::singleShot(0, this, [this] {
+        bindQueued_ = false;
+        Bind();
+    });
+}
+
+void PortalHotkeyService::Bind() {
+    if (requesting_) {
+        bindAgain_ = true;
+        return;
+    }
+    bool any = false;
+    for (const Entry& e : entries_) any = any || e.wanted;
+    if (!any) return;
+    if (state_ == Session::Open)
+        BindShortcuts();
+    else
+        CreateSession();
+}
+
+QVariant PortalHotkeyService::WantedShortcuts() const {
+    PortalShortcuts list;
+    for (const ShortcutInfo& s : kShortcuts) {
+        const Entry& e = entries_[IndexOf(s.action)];
+        if (!e.wanted) continue;
+        QVariantMap properties;
+        properties.insert(QStringLiteral("description"), QString::fromUtf8(s.description));
+        properties.insert(QStringLiteral("preferred_trigger"),
+                          QString::fromStdString(PortalTrigger(e.key, e.modifiers)));
+        list.push_back({QString::fromLatin1(s.id), properties});
+    }
+    return QVariant::fromValue(list);
+}
+
+void PortalHotkeyService::CreateSession() {
+    state_ = Session::Opening;
+    QVariantMap options;
+    options.insert(QStringLiteral("session_handle_token"), QString::fromLatin1(kSessionToken));
+    // Early forms of the interface bind only what CreateSession brings; later ones take the
+    // list from BindShortcuts. Both get it.
+    options.insert(QStringLiteral("shortcuts"), WantedShortcuts());
+    Request(QStringLiteral("CreateSession"), {}, options,
+            [this](uint32_t code, const QVariantMap& results) {
+                const QString handle = ObjectPathText(results.value(QStringLiteral("session_handle")));
+                if (code != 0 || handle.isEmpty()) {
+                    state_ = Session::None;
+                    for (const ShortcutInfo& s : kShortcuts)
+                        if (entries_[IndexOf(s.action)].wanted) Fail(s.action);
+                    return;
+                }
+                session_ = handle;
+                state_ = Session::Open;
+                bus_.connect(QString::fromLatin1(kPortalService), session_,
+                             QString::fromLatin1(kSessionInterface), QStringLiteral("Closed"), this,
+                             SLOT(OnSessionClosed(QDBusMessage)));
+                BindShortcuts();
+            });
+}
+
+void PortalHotkeyService::BindShortcuts() {
+    const QVariant wanted = WantedShortcuts();
+    const PortalShortcuts sent = wanted.value<PortalShortcuts>();
+    if (sent.isEmpty()) return;
+    for (const PortalShortcut& s : sent)
+        if (const ShortcutInfo* info = FindShortcut(s.id)) entries_[IndexOf(info->action)].sent = true;
+    Request(QStringLiteral("BindShortcuts"),
+            {QVariant::fromValue(QDBusObjectPath(session_)), wanted, QString()}, {},
+            [this, sent](uint32_t code, const QVariantMap& results) {
+                bool found[3] = {false, false, false};
+                if (code == 0) TakeDescriptions(results.value(QStringLiteral("shortcuts")), found);
+                bool described = true;
+                for (const PortalShortcut& s : sent) {
+                    const ShortcutInfo* info = FindShortcut(s.id);
+                    if (!info || !entries_[IndexOf(info->action)].wanted) continue;
+                    // Left out of the answer: the desktop did not bind it.
+                    if (!found[IndexOf(info->action)]) Fail(info->action);
+                    else if (entries_[IndexOf(info->action)].description.empty()) described = false;
+                }
+                if (!described) ListShortcuts();
+            });
+}
+
+void PortalHotkeyService::ListShortcuts() {
+    if (state_ != Session::Open) return;
+    Request(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session_))}, {},
+            [this](uint32_t code, const QVariantMap& results) {
+                if (code == 0) TakeDescriptions(results.value(QStringLiteral("shortcuts")), nullptr);
+            });
+}
+
+void PortalHotkeyService::TakeDescriptions(const QVariant& shortcuts, bool* found) {
+    for (const PortalShortcut& s : ShortcutsOf(shortcuts)) {
+        const ShortcutInfo* info = FindShortcut(s.id);
+        if (!info) continue;
+        if (found) found[IndexOf(info->action)] = true;
+        entries_[IndexOf(info->action)].description =
+            s.properties.value(QStringLiteral("trigger_description")).toString().toStdString();
+    }
+}
+
+void PortalHotkeyService::CloseSession() {
+    if (state_ == Session::Open && bus_.isConnected()) {
+        bus_.disconnect(QString::fromLatin1(kPortalService), session_,
+                        QString::fromLatin1(kSessionInterface), QStringLiteral("Closed"), this,
+                        SLOT(OnSessionClosed(QDBusMessage)));
+        QDBusMessage close = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kPortalService), session_, QString::fromLatin1(kSessionInterface),
+            QStringLiteral("Close"));
+        bus_.send(close);
+    }
+    if (state_ == Session::Open) state_ = Session::None;
+    session_.clear();
+}
+
+void PortalHotkeyService::Fail(HotkeyAction action) {
+    entries_[IndexOf(action)].description.clear();
+    entries_[IndexOf(action)].sent = false;
+    // The handler shows a message with its own event loop: not inside a D-Bus delivery.
+    QTimer::singleShot(0, this, [this, action] {
+        if (failed_) {
+            FailureHandler failed = failed_;
+            failed(action);
+        }
+    });
+}
+
+QString PortalHotkeyService::RequestPath(const QString& token) const {
+    QString sender = bus_.baseService();
+    sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("%1/request/%2/%3").arg(QString::fromLatin1(kPortalPath), sender, token);
+}
+
+void PortalHotkeyService::Request(const QString& method, QList<QVariant> args,
+                                  QVariantMap options,
+                                  std::function<void(uint32_t, const QVariantMap&)> done) {
+    requesting_ = true;
+    auto finish = [this, done = std::move(done)](uint32_t code, const QVariantMap& results) {
+        requesting_ = false;
+        done(code, results);
+        if (bindAgain_ && !requesting_) {
+            bindAgain_ = false;
+            Bind();
+        }
+    };
+    const QString token = QStringLiteral("mivo%1").arg(++tokens_);
+    options.insert(QStringLiteral("handle_token"), token);
+    auto* request = new PortalRequest(bus_, finish, this);
+    // Listening before the call: the answer may come before the call's reply.
+    request->Watch(RequestPath(token));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+        QString::fromLatin1(kShortcutsInterface), method);
+    args.push_back(options);
+    call.setArguments(args);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), request);
+    connect(watcher, &QDBusPendingCallWatcher::finished, request,
+            [request](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> reply = *w;
+                if (reply.isError())
+                    request->Finish(2, {});
+                else
+                    request->Watch(reply.value().path());  // a portal that names it otherwise
+            });
+}
+
+void PortalHotkeyService::OnActivated(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2 || state_ != Session::Open) return;
+    if (ObjectPathText(args[0]) != session_) return;
+    const ShortcutInfo* info = FindShortcut(args[1].toString());
+    if (!info) return;
+    const Entry& e = entries_[IndexOf(info->action)];
+    if (!e.wanted || !handler_) return;
+    // The handler may open a dialog or change the registrations.
+    Handler handler = handler_;
+    handler(e.key, e.modifiers);
+}
+
+void PortalHotkeyService::OnShortcutsChanged(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2 || state_ != Session::Open || ObjectPathText(args[0]) != session_) return;
+    TakeDescriptions(args[1], nullptr);
+}
+
+void PortalHotkeyService::OnSessionClosed(const QDBusMessage& message) {
+    if (message.path() != session_) return;
+    state_ = Session::None;
+    session_.clear();
+    for (const ShortcutInfo& s : kShortcuts)
+        if (entries_[IndexOf(s.action)].wanted) Fail(s.action);
+}
+
+std::unique_ptr<HotkeyService> ChooseHotkeyService(bool* x11OnlyInWayland) {
+    if (x11OnlyInWayland) *x11OnlyInWayland = false;
+    if (IsWaylandSession()) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (const uint32_t version = GlobalShortcutsVersion(bus, 3000); version > 0)
+            return std::make_unique<PortalHotkeyService>(bus, version);
+        if (x11OnlyInWayland) *x11OnlyInWayland = true;
+    }
+    return CreateHotkeyService();
+}
+
+}  // namespace mivo
+
+#include "hotkeys_portal.moc"

@@ -1,0 +1,373 @@
+// The portal hotkey service in the real main window, against a stand-in portal on a private
+// session bus: what it asks the desktop for, the presses the desktop reports, and what the
+// window says when the desktop refuses, cancels or ends the bindings.
+#include <QDBusConnection>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "dialogs/hotkey_edit.h"
+#include "platform/hotkeys_portal.h"
+#include "support/fake_portal.h"
+#include "support/ini_fixture.h"
+#include "support/main_window_fixture.h"
+
+namespace mivo {
+namespace {
+
+using test::FakePortal;
+using test::WhenDialogOpens;
+using test::WriteIni;
+
+const char* kThreeNames =
+    "[set]\n"
+    "datanameone=0\n"
+    "shunxu=1\n"
+    "[data]\n"
+    "0=|张三|李四|王五\n";
+
+class PortalTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+        portal = std::make_unique<FakePortal>();
+        ASSERT_TRUE(portal->Ok());
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        portal.reset();
+    }
+    // The window with the portal service, once the desktop has answered the bindings.
+    void StartWithPortal() {
+        auto service = std::make_unique<PortalHotkeyService>(QDBusConnection::sessionBus(),
+                                                             portal->version);
+        service_ = service.get();
+        otherHotkeys = std::move(service);
+        StartShown();
+        QTRY_VERIFY(!portal->CallsOf("BindShortcuts").empty());
+        QTest::qWait(100);
+    }
+    std::vector<QString> Texts() const {
+        std::vector<QString> out;
+        for (const auto& m : messages) out.push_back(m.text);
+        return out;
+    }
+    static std::map<QString, QVariantMap> ById(const QVariant& v) {
+        std::map<QString, QVariantMap> out;
+        for (const test::Shortcut& s : test::ToShortcuts(v)) out[s.id] = s.properties;
+        return out;
+    }
+
+    std::unique_ptr<FakePortal> portal;
+    PortalHotkeyService* service_ = nullptr;
+};
+
+TEST(PortalTrigger, TheShortcutsFormat) {
+    struct Case {
+        uint16_t key, modifiers;
+        const char* trigger;
+    } cases[] = {
+        {115, 0, "F4"},          {115, 2, "CTRL+F4"},      {114, 4, "SHIFT+F3"},
+        {0x41, 1, "ALT+a"},      {0x35, 3, "CTRL+ALT+5"},  {117, 8, "LOGO+F6"},
+        {0x60, 0, "KP_0"},       {0x21, 2, "CTRL+Prior"},  {0xBA, 1, "ALT+semicolon"},
+        {0x0D, 0, "Return"},     {0x87, 0, "F24"},         {0x07, 0, ""},
+        {0xFF, 2, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PortalTrigger(c.key, c.modifiers), c.trigger) << c.key << "/" << c.modifiers;
+}
+
+TEST_F(PortalTest, BindsTheThreeShortcutsWithTheirTriggersBothWays) {
+    WriteIni("[set]\nHotKey_Key=115\nHotKey_Shift=2\nHotKey_Key3=65\nHotKey_Shift3=1\n");
+    StartWithPortal();
+    const auto create = portal->CallsOf("CreateSession");
+    ASSERT_EQ(create.size(), 1u);
+    const QVariantMap options = qdbus_cast<QVariantMap>(create[0].args.value(0));
+    // One fixed token: the desktop gives a restarted program its keys back.
+    EXPECT_EQ(options.value("session_handle_token").toString(), "mivo");
+    const auto bind = portal->CallsOf("BindShortcuts");
+    ASSERT_EQ(bind.size(), 1u);
+    for (const QVariant& list : {options.value("shortcuts"), bind[0].args.value(1)}) {
+        const auto shortcuts = ById(list);
+        ASSERT_EQ(shortcuts.size(), 3u);
+        EXPECT_EQ(shortcuts.at("call").value("description").toString(), "随机点名");
+        EXPECT_EQ(shortcuts.at("call").value("preferred_trigger").toString(), "CTRL+F4");
+        EXPECT_EQ(shortcuts.at("toggle").value("description").toString(), "显示或隐藏窗体");
+        EXPECT_EQ(shortcuts.at("toggle").value("preferred_trigger").toString(), "F3");
+        EXPECT_EQ(shortcuts.at("countdown").value("description").toString(), "倒计时");
+        EXPECT_EQ(shortcuts.at("countdown").value("preferred_trigger").toString(), "ALT+a");
+    }
+    EXPECT_EQ(bind[0].args.value(0).value<QDBusObjectPath>().path(), portal->session);
+    EXPECT_EQ(service_->SessionHandle(), portal->session);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Call), "Press CTRL+F4");
+}
+
+TEST_F(PortalTest, ActivatedRunsEachActionAsItsHotkeyDoes) {
+    WriteIni(kThreeNames);
+    StartWithPortal();
+    portal->Activate("call");
+    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+    portal->Activate("toggle");
+    QTRY_VERIFY(window->AppMinimized());
+    portal->Activate("toggle");
+    QTRY_VERIFY(!window->AppMinimized());
+    portal->Activate("countdown");
+    QTRY_VERIFY(window->Label_sdtime->isVisible());
+    EXPECT_EQ(window->Label_sdtime->text(), "60");
+    // Another session's shortcut, and an id the program never bound, do nothing.
+    portal->Activate("call", QString::fromLatin1(FakePortal::kPath) + "/session/other/mivo");
+    portal->Activate("quit");
+    QTest::qWait(200);
+    EXPECT_TRUE(window->Label_sdtime->isVisible());
+    EXPECT_EQ(window->Label_tm->text(), "");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PortalTest, TwoActionsOnOneCombinationBothRunOnEitherPress) {
+    WriteIni(std::string("[set]\nHotKey_Key3=115\n") + (kThreeNames + 6));
+    StartWithPortal();
+    portal->Activate("countdown");
+    // The call runs first and the countdown after it, as for a shared X11 combination.
+    QTRY_VERIFY(window->Label_sdtime->isVisible());
+    EXPECT_EQ(window->State().CallPos, 1);
+}
+
+TEST_F(PortalTest, ARefusedBindingIsReportedAsATakenHotkey) {
+    WriteIni(kThreeNames);
+    portal->refused = {"toggle"};
+    StartWithPortal();
+    QTRY_COMPARE(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageKind::Plain);
+    EXPECT_EQ(messages[0].text, "显示或隐藏窗体全局热键被占用");
+    EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Toggle), "");
+    EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Countdown), "Press F6");
+    portal->Activate("call");
+    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+}
+
+TEST_F(PortalTest, ACancelledOrFailedBindingReportsEachHotkeyInOrder) {
+    for (uint32_t code : {1u, 2u}) {
+        SCOPED_TRACE(code);
+        WriteIni(kThreeNames);
+        portal.reset();
+        portal = std::make_unique<FakePortal>();
+        ASSERT_TRUE(portal->Ok());
+        portal->bindCode = code;
+        messages.clear();
+        StartWithPortal();
+        QTRY_COMPARE(messages.size(), 3u);
+        EXPECT_EQ(Texts(), (std::vector<QString>{"随机点名全局热键被占用", "显示或隐藏窗体全局热键被占用",
+                                                 "倒计时全局热键被占用"}));
+        window->close();
+        window.reset();
+    }
+}
+
+TEST_F(PortalTest, ASessionThePortalRefusesReportsEachHotkey) {
+    WriteIni(kThreeNames);
+    portal->createCode = 2;
+    auto service = std::make_unique<PortalHotkeyService>(QDBusConnection::sessionBus(), 1);
+    otherHotkeys = std::move(service);
+    StartShown();
+    QTRY_COMPARE(messages.size(), 3u);
+    EXPECT_TRUE(portal->CallsOf("BindShortcuts").empty());
+}
+
+TEST_F(PortalTest, ASessionThePortalClosesIsReportedAndItsPressesDoNothing) {
+    WriteIni(kThreeNames);
+    StartWithPortal();
+    ASSERT_TRUE(messages.empty());
+    const QString closed = portal->session;
+    portal->CloseSession();
+    QTRY_COMPARE(messages.size(), 3u);
+    EXPECT_EQ(messages[0].text, "随机点名全局热键被占用");
+    EXPECT_EQ(messages[2].text, "倒计时全局热键被占用");
+    EXPECT_EQ(service_->SessionHandle(), "");
+    portal->Activate("call", closed);
+    QTest::qWait(200);
+    EXPECT_EQ(window->Label_tm->text(), "ready");
+}
+
+TEST_F(PortalTest, ShortcutsChangedUpdatesWhatTheDesktopReports) {
+    WriteIni(kThreeNames);
+    StartWithPortal();
+    ASSERT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Call), "Press F4");
+    test::ShortcutList changed = {{"call", {{"trigger_description", "Ctrl+Alt+K"}}}};
+    portal->ChangeShortcuts(changed);
+    QTRY_COMPARE(window->Hotkeys().TriggerDescription(HotkeyAction::Call), std::string("Ctrl+Alt+K"));
+    EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Toggle), "Press F3");
+    // A press of the new binding still calls a name: the desktop names the shortcut.
+    portal->Activate("call");
+    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+}
+
+TEST_F(PortalTest, ABindingAnsweredWithoutDescriptionsAsksForTheList) {
+    WriteIni(kThreeNames);
+    portal->describeInBind = false;
+    StartWithPortal();
+    QTRY_COMPARE(window->Hotkeys().TriggerDescription(HotkeyAction::Countdown), std::string("Press F6"));
+    EXPECT_EQ(portal->CallsOf("ListShortcuts").size(), 1u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PortalTest, TheSettingsDialogShowsWhatTheDesktopBound) {
+    WriteIni(std::string("[set]\nHotKey_Shift=2\n") + (kThreeNames + 6));
+    portal->refused = {"toggle"};
+    StartWithPortal();
+    portal->ChangeShortcuts({{"call", {{"trigger_description", "Meta+K"}}}});
+    QTRY_COMPARE(window->Hotkeys().TriggerDescription(HotkeyAction::Call), std::string("Meta+K"));
+    QString shown, tip;
+    uint16_t field = 0;
+    WhenDialogOpens([&](QDialog* d) {
+        auto* label = d->findChild<QLabel*>("LabelDesktopKeys");
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        shown = label->text();
+        tip = d->findChild<HotKeyEdit*>("HotKey1")->toolTip();
+        field = d->findChild<HotKeyEdit*>("HotKey1")->HotKey();
+        d->reject();
+    });
+    window->N6->trigger();
+    EXPECT_TRUE(shown.contains("随机点名：Meta+K")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("倒计时：Press F6")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("显示或隐藏窗体：未绑定")) << shown.toStdString();
+    EXPECT_EQ(tip, "桌面的快捷键：Meta+K");
+    EXPECT_EQ(field, 0x4000 | 115);  // the field keeps set.ini's Ctrl+F4
+}
+
+// A change in the dialog goes to the desktop's own settings, or says where they are; the
+// new combination is stored for X11 sessions and the bound shortcut keeps working.
+TEST_F(PortalTest, ChangingAHotkeyInTheDialogAsksTheDesktop) {
+    for (uint32_t version : {1u, 2u}) {
+        SCOPED_TRACE(version);
+        WriteIni(kThreeNames);
+        portal.reset();
+        portal = std::make_unique<FakePortal>();
+        ASSERT_TRUE(portal->Ok());
+        portal->version = version;
+        messages.clear();
+        StartWithPortal();
+        WhenDialogOpens([](QDialog* d) {
+            d->findChild<HotKeyEdit*>("HotKey1")->SetHotKey(0x4000 | 116);
+            d->findChild<QPushButton*>("Button1")->click();
+        });
+        window->N6->trigger();
+        EXPECT_EQ(window->State().CallHotKey.Key, 116);
+        EXPECT_EQ(window->State().CallHotKey.Modifiers, 2);
+        EXPECT_NE(test::ReadIni().find("HotKey_Key=116"), std::string::npos);
+        EXPECT_NE(test::ReadIni().find("HotKey_Shift=2"), std::string::npos);
+        if (version >= 2) {
+            QTRY_COMPARE(portal->CallsOf("ConfigureShortcuts").size(), 1u);
+            EXPECT_EQ(portal->CallsOf("ConfigureShortcuts")[0].args.value(0).value<QDBusObjectPath>().path(),
+                      portal->session);
+            EXPECT_TRUE(messages.empty());
+        } else {
+            EXPECT_TRUE(portal->CallsOf("ConfigureShortcuts").empty());
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].kind, MessageKind::Hint);
+            EXPECT_TRUE(messages[0].text.contains("快捷键")) << messages[0].text.toStdString();
+        }
+        QTest::qWait(100);
+        EXPECT_EQ(portal->CallsOf("BindShortcuts").size(), 1u);
+        portal->Activate("call");
+        QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+        window->close();
+        window.reset();
+    }
+}
+
+// After the desktop ended the session, a changed hotkey opens a new one.
+TEST_F(PortalTest, AChangeAfterTheSessionEndedBindsAnew) {
+    WriteIni(kThreeNames);
+    StartWithPortal();
+    portal->CloseSession();
+    QTRY_COMPARE(messages.size(), 3u);
+    messages.clear();
+    WhenDialogOpens([](QDialog* d) {
+        d->findChild<HotKeyEdit*>("HotKey1")->SetHotKey(0x8000 | 116);
+        d->findChild<QPushButton*>("Button1")->click();
+    });
+    window->N6->trigger();
+    QTRY_COMPARE(portal->CallsOf("CreateSession").size(), 2u);
+    QTRY_COMPARE(portal->CallsOf("BindShortcuts").size(), 2u);
+    const auto shortcuts = ById(portal->CallsOf("BindShortcuts")[1].args.value(1));
+    ASSERT_EQ(shortcuts.size(), 3u);
+    EXPECT_EQ(shortcuts.at("call").value("preferred_trigger").toString(), "ALT+F5");
+    portal->Activate("call");
+    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+}
+
+TEST_F(PortalTest, ClosingTheWindowClosesTheSession) {
+    WriteIni(kThreeNames);
+    StartWithPortal();
+    window->close();
+    window.reset();
+    QTRY_COMPARE(portal->CallsOf("Close").size(), 1u);
+}
+
+// Which service start-up takes, by session type and portal.
+TEST_F(PortalTest, ChoosesThePortalOnlyInAWaylandSessionThatOffersIt) {
+    struct Case {
+        const char* waylandDisplay;
+        const char* sessionType;
+        uint32_t version;
+        bool portal, x11Only;
+    } cases[] = {
+        {"", "x11", 1, false, false},
+        {"wayland-0", "", 1, true, false},
+        {"", "wayland", 2, true, false},
+        {"wayland-0", "wayland", 0, false, true},
+    };
+    const QByteArray savedDisplay = qgetenv("WAYLAND_DISPLAY"), savedType = qgetenv("XDG_SESSION_TYPE");
+    // Start-up waits for the portal's answer: the stand-in answers from a thread of its own.
+    QThread thread;
+    thread.start();
+    portal->moveToThread(&thread);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.waylandDisplay) + "/" + c.sessionType + "/" + std::to_string(c.version));
+        portal->version = c.version;
+        portal->calls.clear();
+        qputenv("WAYLAND_DISPLAY", c.waylandDisplay);
+        qputenv("XDG_SESSION_TYPE", c.sessionType);
+        bool x11Only = !c.x11Only;
+        auto service = ChooseHotkeyService(&x11Only);
+        EXPECT_EQ(service->DesktopBinds(), c.portal);
+        EXPECT_EQ(x11Only, c.x11Only);
+        // An X11 session never asks the bus.
+        if (!c.waylandDisplay[0] && std::string(c.sessionType) != "wayland") {
+            EXPECT_TRUE(portal->calls.empty());
+        }
+    }
+    qputenv("WAYLAND_DISPLAY", savedDisplay);
+    qputenv("XDG_SESSION_TYPE", savedType);
+    thread.quit();
+    thread.wait();
+}
+
+TEST_F(PortalTest, WithoutThePortalTheCommandsAreNamedOnce) {
+    WriteIni(kThreeNames);
+    x11OnlyInWayland = true;
+    StartShown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageKind::Hint);
+    EXPECT_EQ(messages[0].caption, "提示");
+    for (const char* command : {" --call（随机点名）", " --toggle（显示或隐藏窗体）", " --countdown（倒计时）"})
+        EXPECT_TRUE(messages[0].text.contains(QCoreApplication::applicationFilePath() + command))
+            << messages[0].text.toStdString();
+    EXPECT_NE(test::ReadIni().find("waylandhint=1"), std::string::npos);
+    window->close();
+    window.reset();
+    messages.clear();
+    x11OnlyInWayland = true;
+    StartShown();
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace mivo
