@@ -56,16 +56,18 @@ esac
 if [ "$fault" = full_disk ]; then
   # Inside the namespace: the tmpfs, the program and its set.ini on it, the rest filled up.
   # The shell stays after the program so that its files can still be seen, through
-  # /proc/<shell>/root, once the program has ended.
+  # /proc/<shell>/root, once the program has ended. The tmpfs is sized from the program
+  # (a sanitizer build is twice as big) with a few MiB to spare before it is filled.
+  size_kib=$(( $(du -k "$dir/stage/mivo" | cut -f1) + 4096 ))
   unshare -rm sh -c '
-    mount -t tmpfs -o size=24m tmpfs "$1" && cp "$2/mivo" "$2/set.ini" "$1/" || exit 1
+    mount -t tmpfs -o size="$4"k tmpfs "$1" && cp "$2/mivo" "$2/set.ini" "$1/" || exit 1
     dd if=/dev/zero of="$1/filler" bs=64k 2>/dev/null
     dd if=/dev/zero of="$1/filler" bs=1 oflag=append conv=notrunc 2>/dev/null
     "$1/mivo" >"$3/output.log" 2>&1 &
     echo $! >"$3/pid"
     wait $!
     echo $? >"$3/rc"
-    exec sleep 60' sh "$app" "$dir/stage" "$dir" >"$dir/holder.log" 2>&1 &
+    exec sleep 60' sh "$app" "$dir/stage" "$dir" "$size_kib" >"$dir/holder.log" 2>&1 &
   holder=$!
   for ((i = 0; i < 100; i++)); do [ -s "$dir/pid" ] && break; sleep 0.1; done
   [ -s "$dir/pid" ] || fail "the program did not start on the full tmpfs: $(cat "$dir/holder.log")"
