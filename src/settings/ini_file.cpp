@@ -84,9 +84,12 @@ Place Find(const Lines& lines, std::string_view section, std::string_view key) {
     return place;
 }
 
-// The encoding a file without a BOM is read in.
-TextEncoding Detected(const encoding::Utf8Survey& survey) {
-    return survey.Mostly() ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+// The encoding a file without a BOM is read in: UTF-8 but for a few stray bytes is UTF-8,
+// other bytes are GB18030, and bytes that are both take the more plausible reading.
+TextEncoding Detected(std::string_view bytes, const encoding::Utf8Survey& survey) {
+    if (!survey.Mostly()) return TextEncoding::Gb18030;
+    if (survey.stray == 0 && survey.high > 0 && encoding::Gb18030ReadsBetter(bytes)) return TextEncoding::Gb18030;
+    return TextEncoding::Utf8;
 }
 
 bool IsAscii(std::string_view s) {
@@ -166,8 +169,8 @@ void IniFile::Parse(std::string_view bytes) const {
         bytes.remove_prefix(kBom.size());
     } else {
         const encoding::Utf8Survey survey = encoding::SurveyUtf8(bytes);
-        encoding_ = Detected(survey);
-        wellFormed_ = survey.stray == 0;
+        encoding_ = Detected(bytes, survey);
+        wellFormed_ = encoding_ == TextEncoding::Utf8 && survey.stray == 0;
     }
     lines_.clear();
     defaultEnding_.clear();
@@ -310,19 +313,30 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
 void IniFile::Commit() {
     // The lines now hold what the file will; if it cannot, the next load parses it afresh.
     std::string bytes = Serialize();
+    // What is written can change how the whole file reads: a UTF-8 file whose last non-ASCII
+    // text is gone may now read as GB18030, and the other way round.
+    std::optional<TextEncoding> reads;
+    encoding::Utf8Survey survey;
+    if (encoding_ != TextEncoding::Utf8Bom) {
+        survey = encoding::SurveyUtf8(bytes);
+        reads = Detected(bytes, survey);
+    }
+    // Text written as UTF-8 stays UTF-8: when the bytes, all well-formed, would now read
+    // better as GB18030 ("κκ" alone is "魏魏" there), the file gets a byte-order mark.
+    const bool mark = encoding_ == TextEncoding::Utf8 && survey.stray == 0 && reads == TextEncoding::Gb18030;
+    if (mark) bytes.insert(0, kBom);
     file_io::ReplaceFile(path_, bytes);
     bytes_ = std::move(bytes);
     stamp_ = file_io::StampOf(path_);
-    // What was written can change how the whole file reads: a UTF-8 file whose last non-ASCII
-    // text is gone may now read as GB18030, and the other way round. The lines are handed on
-    // to later openings only as a fresh reading of these bytes would make them.
-    if (encoding_ != TextEncoding::Utf8Bom) {
-        const encoding::Utf8Survey survey = encoding::SurveyUtf8(bytes_);
-        if (Detected(survey) != encoding_) {
-            Parse(bytes_);
-        } else {
-            wellFormed_ = survey.stray == 0;
-        }
+    // The lines are handed on to later openings only as a fresh reading of these bytes
+    // would make them.
+    if (mark) {
+        encoding_ = TextEncoding::Utf8Bom;
+        wellFormed_ = false;
+    } else if (reads && *reads != encoding_) {
+        Parse(bytes_);
+    } else if (reads) {
+        wellFormed_ = encoding_ == TextEncoding::Utf8 && survey.stray == 0;
     }
     parsed_ = true;
 }

@@ -7,7 +7,10 @@
 // Text inside the program is UTF-8. A file that is UTF-8 (with or without a BOM; a few stray
 // bytes allowed, see encoding::IsMostlyUtf8) is read as UTF-8, anything else as GB18030, and
 // it is written back in the encoding it was read in; a file that starts with a BOM is taken
-// as UTF-8 whatever else it holds. Stray bytes read as U+FFFD and stay in the file.
+// as UTF-8 whatever else it holds. Bytes that are well-formed both ways are read in the
+// encoding that gives the more plausible text (encoding::Gb18030ReadsBetter); a write of
+// UTF-8 text that would then read as GB18030 adds a BOM. Stray bytes read as U+FFFD and stay
+// in the file.
 // Lines the program does not touch are written back byte for byte.
 #include <cstdint>
 #include <filesystem>
