@@ -213,7 +213,7 @@ void TFrmMain_mivo::FormCreate() {
     SetSkipTaskbar(this);
 
     // 2-10. One opening of set.ini for every read.
-    std::string classList;
+    SharedText classList;
     WindowSettings w;
     {
         const IniFile ini(SettingsPath());

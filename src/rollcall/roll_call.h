@@ -64,6 +64,7 @@ public:
     void CancelCountdown();
 
     void LoadClassNames(std::string_view classList);
+    void LoadClassNames(SharedText classList);
     void BuildCallOrder();  // with state.Sequential, CallPos kept
 
     // Start-up's last step: Timer1 when AutoMinimize, Timer2 when MinimizeAfterStart.

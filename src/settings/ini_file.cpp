@@ -282,6 +282,16 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     return Decode(ReadableValue(line.raw.substr(line.eq + 1)));
 }
 
+SharedText IniFile::ReadShared(std::string_view section, std::string_view key) const {
+    Load();
+    Place place = Find(lines_, section, key);
+    if (place.key == Place::npos) return {};
+    const Line& line = lines_[place.key];
+    const std::string_view value = ReadableValue(line.raw.substr(line.eq + 1));
+    if (!line.own && (wellFormed_ || IsAscii(value))) return SharedText(bytes_, value);
+    return SharedText(Decode(value));
+}
+
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                              int32_t defaultValue) const {
     Load();

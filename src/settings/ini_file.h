@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "settings/file_io.h"
+#include "settings/name_list.h"
 
 namespace mivo {
 
@@ -37,6 +38,9 @@ public:
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
+    // ReadString with an empty default, sharing the bytes read where the value needs no
+    // decoding: a large value costs no copy.
+    SharedText ReadShared(std::string_view section, std::string_view key) const;
     int32_t ReadInteger(std::string_view section, std::string_view key,
                         int32_t defaultValue) const;
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;

@@ -166,7 +166,7 @@ TEST_F(RollCallTest, FlashShowsFourDrawnNamesThenTheCalledOne) {
     reference.RandomState = r.Random.RandomState;
     Calls expected;
     for (int64_t at = 200; at <= 1000; at += 200) expected.emplace_back(at, state.NameList[reference.RandomBelow(5)]);
-    const std::string called = state.NameList[size_t(state.CallOrder[0])];
+    const std::string called(state.NameList[size_t(state.CallOrder[0])]);
     expected.emplace_back(1000, called);
 
     r.N11Click();
