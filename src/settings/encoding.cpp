@@ -240,9 +240,24 @@ bool IsValidUtf8(std::string_view s) { return WellFormedUntil(s, 0) == s.size();
 
 Utf8Survey SurveyUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t size = s.size();
     Utf8Survey survey;
-    for (std::size_t i = 0; (i = SkipAscii(s, i)) < s.size();) {
-        std::size_t n = SequenceAt(p + i, s.size() - i);
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            if (i + 8 <= size && p[i] < 0x80) i = SkipAscii(s, i);
+            continue;
+        }
+        // Chinese text is mostly three-byte sequences whose lead byte allows any continuation
+        // (E1 to EC, EE, EF): checked at once.
+        if (c >= 0xE1 && c != 0xED && i + 2 < size && ((p[i + 1] ^ 0x80) | (p[i + 2] ^ 0x80)) < 0x40 && c <= 0xEF) {
+            survey.high += 3;
+            i += 3;
+            continue;
+        }
+        std::size_t n = SequenceAt(p + i, size - i);
         if (n == 0) {
             ++survey.stray;
             n = 1;

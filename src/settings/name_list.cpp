@@ -1,6 +1,7 @@
 #include "settings/name_list.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace mivo {
@@ -24,6 +25,16 @@ constexpr auto kStop = [] {  // a break or a quote
 std::size_t NameEnd(std::string_view value, std::size_t i) {
     const std::size_t n = value.size();
     for (;;) {
+        // Eight bytes at a time while none of them is a break or a quote.
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        auto has = [](uint64_t w, unsigned char c) {
+            const uint64_t x = w ^ (kOnes * c);
+            return (x - kOnes) & ~x & kHighs;
+        };
+        for (uint64_t w; i + 8 <= n; i += 8) {
+            std::memcpy(&w, value.data() + i, 8);
+            if (has(w, '|') | has(w, '\r') | has(w, '\n') | has(w, '"') | has(w, '\'')) break;
+        }
         while (i < n && !kStop[static_cast<unsigned char>(value[i])]) ++i;
         if (i == n || kBreak[static_cast<unsigned char>(value[i])]) return i;
         // A quote runs to the next of its kind, breaks and all.
@@ -81,12 +92,14 @@ NameList NameList::Split(SharedText classList) {
     // Offsets are 32 bits: a class list is never near 4 GB (set.ini is read whole).
     if (list.text_.size() > std::numeric_limits<uint32_t>::max())
         list.text_ = list.text_.substr(0, std::numeric_limits<uint32_t>::max());
-    // Counted first, so that the starts are made in one piece.
-    std::size_t count = 0;
-    ForEachName(list.text_, [&](std::size_t, std::size_t) { ++count; });
-    list.starts_.reserve(count);
+    // Made in one piece: every name but the first ends at a "|" or a line break.
+    std::size_t breaks = 1;
+    for (char c : list.text_) breaks += (c == '|') | (c == '\r') | (c == '\n');
+    list.starts_.reserve(breaks);
     ForEachName(list.text_, [&](std::size_t start, std::size_t) { list.starts_.push_back(static_cast<uint32_t>(start)); });
     if (list.starts_.empty()) return NameList();
+    // A list of mostly empty names ("|||") was given far more room than it takes.
+    if (list.starts_.capacity() > 2 * list.starts_.size() + 1024) list.starts_.shrink_to_fit();
     return list;
 }
 
