@@ -46,6 +46,7 @@ RollCall::RollCall(RunState& state, Scheduler& scheduler, RollCallView& view, Se
 
 void RollCall::N11Click() {
     if (Timer3.Running()) return;  // dropped, not queued
+    EnsurePass();  // the flash draws from the generator the pass seeds
     Timer6.Stop();
     if (Timer4.Running()) CancelCountdown();
     Timer1.Stop();
@@ -176,6 +177,19 @@ void RollCall::CancelCountdown() {
 
 void RollCall::LoadClassNames(std::string_view classList) { mivo::LoadClassNames(state_, Random, classList); }
 void RollCall::LoadClassNames(SharedText classList) { mivo::LoadClassNames(state_, Random, std::move(classList)); }
+
+void RollCall::LoadStartClass(SharedText classList) {
+    state_.NameList = NameList::Split(std::move(classList));
+    state_.CallPos = 0;
+    state_.CallOrder.clear();
+    if (state_.NameList.size() < kPassLaterFrom) EnsurePass();
+}
+
+void RollCall::EnsurePass() {
+    if (state_.CallOrder.size() == state_.NameList.size()) return;
+    BuildCallOrder();
+    state_.CallPos = 0;
+}
 
 void RollCall::BuildCallOrder() { mivo::BuildCallOrder(state_, Random, state_.Sequential); }
 
