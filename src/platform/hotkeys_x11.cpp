@@ -47,7 +47,6 @@ public:
           root_(DefaultRoot(connection)),
           xkbEvent_(XkbFirstEvent(connection)) {
         ReadModifierMap();
-        keymap_ = Keymap();
         qApp->installNativeEventFilter(this);
     }
 
@@ -135,7 +134,8 @@ public:
                     keymapCheckPending_ = true;
                     QTimer::singleShot(0, &context_, [this] {
                         keymapCheckPending_ = false;
-                        if (Keymap() != keymap_) Regrab();
+                        // The map is first read here, not at start: one regrab then.
+                        if (keymap_.empty() || Keymap() != keymap_) Regrab();
                     });
                 }
             }
@@ -354,7 +354,7 @@ private:
     xcb_key_symbols_t* syms_;
     xcb_window_t root_;
     uint8_t xkbEvent_;
-    std::vector<uint32_t> keymap_;  // as the grabs were made from it
+    std::vector<uint32_t> keymap_;  // as the last regrab found it; empty before the first
     bool keymapCheckPending_ = false;
     QObject context_;  // the deferred checks' receiver, gone with the service
     uint16_t altMask_ = XCB_MOD_MASK_1;
