@@ -81,6 +81,7 @@ SingleInstance::SingleInstance() = default;
 
 SingleInstance::~SingleInstance() {
     connections_.clear();
+    dropped_.clear();
     delete accepting_;
     CloseFd(listener_);
 }
@@ -147,11 +148,11 @@ void SingleInstance::Drop(Connection* connection) {
     for (auto it = connections_.begin(); it != connections_.end(); ++it)
         if (it->get() == connection) {
             // Deleted once its notifier's or timer's signal has returned.
-            it->release();
-            connections_.erase(it);
-            QTimer::singleShot(0, [connection] { delete connection; });
             connection->readable->setEnabled(false);
             connection->deadline->stop();
+            dropped_.push_back(std::move(*it));
+            connections_.erase(it);
+            QTimer::singleShot(0, accepting_, [this] { dropped_.clear(); });
             return;
         }
 }

@@ -43,6 +43,7 @@ private:
     QSocketNotifier* accepting_ = nullptr;
     CommandHandler handler_;
     std::vector<std::unique_ptr<Connection>> connections_;
+    std::vector<std::unique_ptr<Connection>> dropped_;  // answered or given up, deleted soon
 };
 
 enum class CommandResult { Done, NoInstance, NoAnswer };
