@@ -2,7 +2,8 @@
 # One desktop's share of the window figures; bench/run.sh starts two of them, each inside
 # tests/env/with-session.sh, and they meet at the end of each slot of each run:
 #
-#   role "main":   slot 1 start-up and peak RSS, hotkey latency, flash timing;
+#   role "main":   slot 1 start-up and peak RSS, the start with large files, hotkey latency,
+#                  flash timing;
 #                  slot 2 idle without timers (the program and the reference side by side)
 #   role "timers": slot 1 idle with the clock shown (beside a bare one-second clock);
 #                  slot 2 the countdown (the program's and the reference's side by side)
@@ -202,14 +203,42 @@ countdown() {
     stop_all
 }
 
+# bigstart RUN: the program started with the installed set.ini and with each large file of
+# $BIG_FILES (lines of shape, classes, names, bytes, path), in an order that turns each run;
+# one line each into bigstart.tsv: run, shape, bytes, first paint ms, CPU ms, VmHWM kB.
+bigstart() {
+    local run=$1 dir i n kind bytes path
+    local -a kinds=(default) sizes=(0) paths=("$SET_INI")
+    while IFS=$'\t' read -r kind _ _ bytes path; do
+        kinds+=("$kind") sizes+=("$bytes") paths+=("$path")
+    done <"$BIG_FILES"
+    n=${#kinds[@]}
+    dir=$work/bigstart
+    mkdir -p "$dir"
+    [ -x "$dir/mivo" ] || cp "$MIVO" "$dir/mivo"
+    for k in $(seq 0 $((n - 1))); do
+        i=$(((k + run) % n))
+        cp "${paths[$i]}" "$dir/set.ini"
+        launch_mivo "$dir"
+        sleep 1
+        [ "$run" -gt 0 ] && printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$run" "${kinds[$i]}" "${sizes[$i]}" "$PAINT_MS" \
+            "$CPU_MS" "$("$PROBE" hwm "$PID")" >>"$RAW/bigstart.tsv"
+        stop_all
+    done
+}
+
 mkdir -p "$RAW/hotkey" "$RAW/threads"
 if [ "$role" = main ] && wants startup; then
     startup_pair 0  # warm-up, not recorded: caches and the font database
+fi
+if [ "$role" = main ] && wants bigstart; then
+    bigstart 0
 fi
 for run in $(seq "$RUNS"); do
     echo "bench: $role run $run of $RUNS" >&2
     if [ "$role" = main ]; then
         if wants startup; then for _ in 1 2 3; do startup_pair "$run"; done; fi
+        if wants bigstart; then bigstart "$run"; fi
         if wants hotkey; then hotkey "$run"; fi
         if wants flash; then flash "$run"; fi
     else

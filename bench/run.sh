@@ -2,13 +2,15 @@
 # Builds mivo (Release) and the benchmark tools, measures every figure against its reference
 # in the same run and prints the table (also written to OUT/summary.md, raw data in OUT/raw).
 #
-#   bash bench/run.sh [--quick] [--runs N] [--idle SECONDS] [--only LIST]
+#   bash bench/run.sh [--quick] [--runs N] [--presses N] [--idle SECONDS] [--only LIST]
 #                     [--tree DIR] [--build DIR] [--out DIR]
 #
 #   --quick        3 runs, 10 s idle windows, 50 presses, the countdown in the first run only
+#   --presses N    hotkey presses per program and run (default 400)
 #   --runs N       runs of each figure (default 5)
 #   --idle S       length of the idle windows (default 60)
-#   --only LIST    comma-separated among startup,hotkey,flash,idle,clock,countdown,scale
+#   --only LIST    comma-separated among startup,bigstart,hotkey,flash,idle,clock,countdown,
+#                  scale,detection
 #   --tree DIR     the source tree to build and measure (default: the one holding bench/)
 #   --build DIR    build folder (default: TREE/build-bench)
 #   --out DIR      results (default: bench/out)
@@ -19,21 +21,22 @@ build=""
 out=$bench/out
 runs=5
 idle=60
-presses=200
+presses=400
 flash_calls=5
 countdown_runs=""
-only=startup,hotkey,flash,idle,clock,countdown,scale
+only=startup,bigstart,hotkey,flash,idle,clock,countdown,scale,detection
 
 while [ $# -gt 0 ]; do
     case $1 in
     --quick) runs=3 idle=10 presses=50 flash_calls=3 countdown_runs=1 ;;
     --runs) runs=$2; shift ;;
     --idle) idle=$2; shift ;;
+    --presses) presses=$2; shift ;;
     --only) only=$2; shift ;;
     --tree) tree=$(cd "$2" && pwd); shift ;;
     --build) build=$2; shift ;;
     --out) out=$2; shift ;;
-    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench: unknown option $1" >&2; exit 2 ;;
     esac
     shift
@@ -44,7 +47,7 @@ jobs=$(nproc)
 started=$(date +%s)
 
 # What building and running need, and what only the benchmarks need.
-bash "$tree/scripts/setup.sh"
+bash "$tree/scripts/setup.sh" build run test
 for p in libxcb-damage0-dev; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         sudo=""
@@ -82,7 +85,17 @@ if [[ ",$only," == *",scale,"* ]]; then
     "$build/tools/settings_scale" "$build/scale" "$runs" | grep -v '^#' >"$raw/scale.tsv"
 fi
 
-if [[ "$only" =~ startup|hotkey|flash|idle|clock|countdown ]]; then
+if [[ ",$only," == *",detection,"* ]]; then
+    echo "== encoding of short files" >&2
+    "$build/tools/detection" "$build/detection" 10000 >"$raw/detection.tsv" || true
+fi
+
+if [[ ",$only," == *",bigstart,"* ]]; then
+    "$build/tools/settings_scale" --write "$build/bigstart" >"$raw/bigstart-files.tsv"
+fi
+export BIG_FILES=$raw/bigstart-files.tsv
+
+if [[ "$only" =~ startup|bigstart|hotkey|flash|idle|clock|countdown ]]; then
     echo "== window figures: $runs runs, ${idle} s idle windows" >&2
     export SYNC=$raw/sync
     mkdir -p "$SYNC"

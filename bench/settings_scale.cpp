@@ -6,6 +6,7 @@
 // writing it whole to a temporary file that is flushed and renamed over it.
 //
 //   settings_scale FOLDER RUNS     prints one line per file and measurement
+//   settings_scale --write FOLDER  writes the same files for the launch figures and lists them
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rollcall/call_order.h"
@@ -124,8 +126,24 @@ void Floor(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The files the launch figures start the program with, one per line: shape, classes,
+    // names, bytes, path.
+    if (argc == 3 && std::string(argv[1]) == "--write") {
+        const fs::path folder = argv[2];
+        fs::create_directories(folder);
+        const std::pair<uint32_t, uint32_t> files[] = {{1000, 50}, {2000, 50},  {4000, 50},  {10000, 50},
+                                                       {1, 50000}, {1, 100000}, {1, 200000}, {1, 500000}};
+        for (const auto& [classes, names] : files) {
+            const std::string text = IniText(classes, names);
+            const char* kind = classes == 1 ? "names" : "classes";
+            const fs::path path = folder / (std::string(kind) + "-" + std::to_string(classes == 1 ? names : classes) + ".ini");
+            WriteText(path, text);
+            std::printf("%s\t%u\t%u\t%zu\t%s\n", kind, classes, names, text.size(), path.c_str());
+        }
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: settings_scale FOLDER RUNS\n");
+        std::fprintf(stderr, "usage: settings_scale FOLDER RUNS | settings_scale --write FOLDER\n");
         return 2;
     }
     const fs::path folder = argv[1];

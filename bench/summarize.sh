@@ -43,7 +43,7 @@ if [ -s "$raw/startup.tsv" ]; then
     per_run "$f" ref 3 >"$tmp/r"
     paired_ratio "$tmp/m" "$tmp/r" >"$tmp/ratio"
     echo "| start-up to first paint, ms | $(col mivo 3 <"$f" | cell) | $(col ref 3 <"$f" | cell) |" \
-        "$(cell 2 <"$tmp/ratio") x | <= 1.3 x | $(met "$(med <"$tmp/ratio") <= 1.3") |"
+        "$(cell 2 <"$tmp/ratio") x | <= 1.1 x | $(met "$(med <"$tmp/ratio") <= 1.1") |"
     per_run "$f" mivo 4 >"$tmp/m"
     per_run "$f" ref 4 >"$tmp/r"
     paired_ratio "$tmp/m" "$tmp/r" >"$tmp/ratio"
@@ -54,7 +54,7 @@ if [ -s "$raw/startup.tsv" ]; then
     paired_diff "$tmp/m" "$tmp/r" | awk '{printf "%.3f\n", $1 / 1024}' >"$tmp/diff"
     echo "| peak RSS (VmHWM) after start-up, MiB | $(col mivo 5 <"$f" | awk '{print $1 / 1024}' | cell) |" \
         "$(col ref 5 <"$f" | awk '{print $1 / 1024}' | cell) | +$(cell 2 <"$tmp/diff") MiB |" \
-        "<= +8 MiB | $(met "$(med <"$tmp/diff") <= 8") |"
+        "<= +3 MiB | $(met "$(med <"$tmp/diff") <= 3") |"
 fi
 
 if [ -s "$raw/idle.tsv" ]; then
@@ -110,10 +110,64 @@ if compgen -G "$raw/hotkey/*.txt" >/dev/null; then
     echo "| hotkey press to repaint, ms, p99 of $(wc -l <"$tmp/mivo.all") presses (runs' p99) | $(stat p99 <"$tmp/mivo.all" |
         awk '{printf "%.2f", $1}') ($(cell 2 <"$tmp/mivo.p99")) | $(stat p99 <"$tmp/ref.all" | awk '{printf "%.2f", $1}')" \
         "($(cell 2 <"$tmp/ref.p99")) | $(paired_ratio "$tmp/mivo.p99" "$tmp/ref.p99" | cell 2) x |" \
-        "<= 16 ms | $(met "$(stat p99 <"$tmp/mivo.all") <= 16 && $timeouts == 0") |"
+        "<= the reference's p99 | $(met "$(stat p99 <"$tmp/mivo.all") <= $(stat p99 <"$tmp/ref.all") && $timeouts == 0") |"
+    over() { awk -v l="$1" '$1 > l' | wc -l; }
+    echo "| hotkey presses over 6 ms / over 16 ms | $(over 6 <"$tmp/mivo.all") / $(over 16 <"$tmp/mivo.all") |" \
+        "$(over 6 <"$tmp/ref.all") / $(over 16 <"$tmp/ref.all") | | | |"
     echo "| hotkey press to repaint, ms, median | $(cell 2 <"$tmp/mivo.all") | $(cell 2 <"$tmp/ref.all") |" \
         "$(awk -v a="$(med <"$tmp/mivo.all")" -v b="$(med <"$tmp/ref.all")" 'BEGIN {printf "%.2f", a / b}') x |" \
         "| ${timeouts} presses without a repaint |"
+fi
+
+# The start with large files, against the start with the installed file in the same runs.
+if [ -s "$raw/bigstart.tsv" ]; then
+    f=$raw/bigstart.tsv
+    # per_shape SHAPE BYTES COL: the median of COL in each run for one file.
+    per_shape() {
+        local run
+        for run in $(cut -f1 "$f" | sort -un); do
+            awk -F'\t' -v r="$run" -v k="$1" -v b="$2" -v c="$3" '$1 == r && $2 == k && $3 == b {print $c}' "$f" | med
+        done
+    }
+    per_shape default 0 4 >"$tmp/d.ms"
+    per_shape default 0 6 >"$tmp/d.kb"
+    echo "| launch to first paint, installed set.ini, ms (the floor of the rows below) | $(cell <"$tmp/d.ms") | | | | |"
+    for kind in classes names; do
+        sizes=$(awk -F'\t' -v k="$kind" '$2 == k {print $3}' "$f" | sort -un)
+        [ -n "$sizes" ] || continue
+        small=$(head -n 1 <<<"$sizes")
+        big=$(tail -n 1 <<<"$sizes")
+        goal=1.3
+        [ "$kind" = names ] && goal=2
+        for bytes in $sizes; do
+            per_shape "$kind" "$bytes" 4 >"$tmp/k.ms"
+            per_shape "$kind" "$bytes" 6 >"$tmp/k.kb"
+            paired_ratio "$tmp/k.ms" "$tmp/d.ms" >"$tmp/ratio"
+            paired_diff "$tmp/k.ms" "$tmp/d.ms" >"$tmp/extra.$kind.$bytes"
+            paired_diff "$tmp/k.kb" "$tmp/d.kb" | awk '{printf "%.3f\n", $1 / 1024}' >"$tmp/rss"
+            mb=$(awk -v b="$bytes" 'BEGIN {printf "%.1f", b / 1e6}')
+            limit=$(awk -v b="$bytes" 'BEGIN {printf "%.2f", 2 * b / 1048576}')
+            g="" m="" gr="" mr=""
+            if [ "$bytes" = "$big" ]; then
+                g="<= $goal x" m=$(met "$(med <"$tmp/ratio") <= $goal")
+                gr="<= +$limit MiB (2 x the file)" mr=$(met "$(med <"$tmp/rss") <= $limit")
+            fi
+            echo "| launch to first paint, $kind file of $mb MB, ms | $(cell <"$tmp/k.ms") | $(cell <"$tmp/d.ms") |" \
+                "$(cell 2 <"$tmp/ratio") x | $g | $m |"
+            echo "| peak RSS, $kind file of $mb MB, over the installed file's, MiB | $(cell 2 <"$tmp/rss") | | | $gr | $mr |"
+        done
+        exponent=$(awk -v ts="$(med <"$tmp/extra.$kind.$small")" -v tb="$(med <"$tmp/extra.$kind.$big")" \
+            -v s="$small" -v b="$big" 'BEGIN { if (ts <= 0 || tb <= 0) print "-"; else printf "%.2f", log(tb / ts) / log(b / s) }')
+        echo "| launch growth with size ($kind): exponent of the time over the installed file's, $(awk -v s="$small" -v b="$big" \
+            'BEGIN {printf "%.1f to %.1f MB", s / 1e6, b / 1e6}') | $exponent | 1 = linear | | linear (<= 1.15) |" \
+            "$( [ "$exponent" = - ] && echo "-" || met "$exponent <= 1.15") |"
+    done
+fi
+
+if [ -s "$raw/detection.tsv" ]; then
+    awk -F'\t' '$1 == "detection" {
+        printf "| encoding of %s short %s files (%s; %s) | %s | | | 0 | %s |\n", substr($4, 7), $3, $2, $5, $6,
+            ($6 == "misread 0" ? "yes" : "**no**") }' "$raw/detection.tsv"
 fi
 
 # Ticks against their marks: each mark takes the first paint within 100 ms of it.

@@ -213,7 +213,7 @@ void TFrmMain_mivo::FormCreate() {
     SetSkipTaskbar(this);
 
     // 2-10. One opening of set.ini for every read.
-    std::string classList;
+    SharedText classList;
     WindowSettings w;
     {
         const IniFile ini(SettingsPath());
@@ -244,7 +244,7 @@ void TFrmMain_mivo::FormCreate() {
     speechVoice_ = std::make_unique<SpeechVoiceObject>(*speechEngine_);
 
     // 8, 9, 11. The current class and its first pass.
-    roll_->LoadClassNames(classList);
+    roll_->LoadStartClass(std::move(classList));
 
     // 12. The look, then the border.
     SetSeeThrough(N7->isChecked());
@@ -268,6 +268,7 @@ void TFrmMain_mivo::FormCreate() {
 void TFrmMain_mivo::ShowIcons() {
     if (iconsShown_) return;
     iconsShown_ = true;
+    roll_->EnsurePass();
     const QIcon icon = AppIcon();
     setWindowIcon(icon);
     TrayIcon1->setIcon(icon);

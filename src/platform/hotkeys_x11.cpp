@@ -5,6 +5,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QObject>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/keysym.h>
@@ -122,9 +124,20 @@ public:
         default:
             // A client that uses XKB, as Qt does, hears of a new keyboard (a layout switch)
             // only through XKB's own events: 0 a new keyboard, 1 a new map.
+            // XKB says "new keyboard" whenever the keys come from another device than the
+            // last ones did (a second keyboard, a presenter's remote, XTest), mostly with the
+            // same map: looked at once the events at hand are handled, and grabbed anew only
+            // if the map did change. A hotkey press is then not held up by the grabs.
             if (xkbEvent_ && type == xkbEvent_) {
                 const uint8_t xkbType = reinterpret_cast<const uint8_t*>(event)[1];
-                if (xkbType == 0 || xkbType == 1) Regrab();
+                if ((xkbType == 0 || xkbType == 1) && !keymapCheckPending_) {
+                    keymapCheckPending_ = true;
+                    QTimer::singleShot(0, &context_, [this] {
+                        keymapCheckPending_ = false;
+                        // The map is first read here, not at start: one regrab then.
+                        if (keymap_.empty() || Keymap() != keymap_) Regrab();
+                    });
+                }
             }
             return false;
         }
@@ -209,7 +222,29 @@ private:
             // the next map change or its release.
             if (!GrabAll(held)) held.keycodes.clear();
         }
-        Sync();
+        keymap_ = Keymap();
+    }
+
+    // The keyboard map and the modifier map as the server has them now; one round trip each.
+    std::vector<uint32_t> Keymap() const {
+        const xcb_setup_t* setup = xcb_get_setup(conn_);
+        const auto first = setup->min_keycode;
+        const auto count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+        auto keys = xcb_get_keyboard_mapping(conn_, first, count);
+        auto mods = xcb_get_modifier_mapping(conn_);
+        std::vector<uint32_t> map;
+        if (auto* reply = xcb_get_keyboard_mapping_reply(conn_, keys, nullptr)) {
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+            map.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(reply));
+            map.push_back(reply->keysyms_per_keycode);
+            std::free(reply);
+        }
+        if (auto* reply = xcb_get_modifier_mapping_reply(conn_, mods, nullptr)) {
+            const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
+            map.insert(map.end(), codes, codes + xcb_get_modifier_mapping_keycodes_length(reply));
+            std::free(reply);
+        }
+        return map;
     }
 
     // The XKB extension's first event code, or 0 without the extension.
@@ -319,6 +354,9 @@ private:
     xcb_key_symbols_t* syms_;
     xcb_window_t root_;
     uint8_t xkbEvent_;
+    std::vector<uint32_t> keymap_;  // as the last regrab found it; empty before the first
+    bool keymapCheckPending_ = false;
+    QObject context_;  // the deferred checks' receiver, gone with the service
     uint16_t altMask_ = XCB_MOD_MASK_1;
     uint16_t winMask_ = XCB_MOD_MASK_4;
     uint16_t lockMask_ = XCB_MOD_MASK_LOCK;

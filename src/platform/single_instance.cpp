@@ -1,16 +1,25 @@
 #include "single_instance.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <string>
 
 namespace mivo {
 namespace {
 
 // One line each way: the command, then "ok" or "unknown".
-constexpr qint64 kMaxLine = 64;
+constexpr qsizetype kMaxLine = 64;
 
 struct Command {
     HotkeyAction action;
@@ -37,8 +46,45 @@ const char* CommandOptionName(HotkeyAction action) {
     return "";
 }
 
+namespace {
+
+// The mark's address: the name in the abstract namespace, exactly its length (as Qt's local
+// sockets name it too).
+socklen_t MarkAddress(sockaddr_un& addr) {
+    const QByteArray name = SingleInstance::MarkName().toLocal8Bit();
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    const std::size_t n = std::min<std::size_t>(name.size(), sizeof addr.sun_path - 1);
+    std::memcpy(addr.sun_path + 1, name.constData(), n);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
+void CloseFd(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+struct SingleInstance::Connection {
+    int fd = -1;
+    QSocketNotifier* readable = nullptr;
+    QTimer* deadline = nullptr;
+    QByteArray line;
+    ~Connection() {
+        delete readable;
+        delete deadline;
+        CloseFd(fd);
+    }
+};
+
 SingleInstance::SingleInstance() = default;
-SingleInstance::~SingleInstance() { delete server_; }
+
+SingleInstance::~SingleInstance() {
+    connections_.clear();
+    dropped_.clear();
+    delete accepting_;
+    CloseFd(listener_);
+}
 
 QString SingleInstance::MarkName() {
     // ":0.0" and ":0" are the same display.
@@ -51,68 +97,135 @@ QString SingleInstance::MarkName() {
 }
 
 bool SingleInstance::Acquire() {
-    if (server_) return true;
-    auto* server = new QLocalServer;
-    server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!server->listen(MarkName())) {
-        delete server;
+    if (listener_ >= 0) return true;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr;
+    const socklen_t length = MarkAddress(addr);
+    // Binding is the test: the name is taken while another instance lives.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
         return false;
     }
-    server_ = server;
-    QObject::connect(server_, &QLocalServer::newConnection, server_, [this] { Serve(); });
+    listener_ = fd;
+    accepting_ = new QSocketNotifier(fd, QSocketNotifier::Read);
+    // Connections made before there is a handler wait in the queue for it.
+    accepting_->setEnabled(static_cast<bool>(handler_));
+    QObject::connect(accepting_, &QSocketNotifier::activated, accepting_, [this] { Serve(); });
     return true;
 }
 
 void SingleInstance::SetCommandHandler(CommandHandler handler) {
     handler_ = std::move(handler);
+    if (accepting_) accepting_->setEnabled(static_cast<bool>(handler_));
     Serve();
 }
 
 void SingleInstance::Serve() {
-    if (!server_ || !handler_) return;
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { Read(socket); });
+    if (listener_ < 0 || !handler_) return;
+    for (;;) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return;  // nothing pending (EAGAIN), or a connection that went away first
+        }
+        auto owned = std::make_unique<Connection>();
+        Connection* c = owned.get();
+        c->fd = fd;
+        c->readable = new QSocketNotifier(fd, QSocketNotifier::Read);
+        QObject::connect(c->readable, &QSocketNotifier::activated, c->readable, [this, c] { Read(c); });
         // A sender that never finishes its line is dropped.
-        QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
-        if (socket->bytesAvailable() > 0) Read(socket);
+        c->deadline = new QTimer;
+        c->deadline->setSingleShot(true);
+        QObject::connect(c->deadline, &QTimer::timeout, c->deadline, [this, c] { Drop(c); });
+        c->deadline->start(2000);
+        connections_.push_back(std::move(owned));
+        Read(c);
     }
 }
 
-void SingleInstance::Read(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxLine) socket->abort();
+void SingleInstance::Drop(Connection* connection) {
+    for (auto it = connections_.begin(); it != connections_.end(); ++it)
+        if (it->get() == connection) {
+            // Deleted once its notifier's or timer's signal has returned.
+            connection->readable->setEnabled(false);
+            connection->deadline->stop();
+            dropped_.push_back(std::move(*it));
+            connections_.erase(it);
+            QTimer::singleShot(0, accepting_, [this] { dropped_.clear(); });
+            return;
+        }
+}
+
+void SingleInstance::Read(Connection* c) {
+    char buffer[kMaxLine + 1];
+    for (;;) {
+        const ssize_t n = ::read(c->fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) return Drop(c);  // closed before its line ended, or an error
+        c->line.append(buffer, n);
+        if (c->line.contains('\n') || c->line.size() > kMaxLine) break;
+    }
+    const qsizetype end = c->line.indexOf('\n');
+    if (end < 0) {
+        if (c->line.size() > kMaxLine) Drop(c);
         return;
     }
-    const QByteArray line = socket->readLine(kMaxLine).trimmed();
+    const QByteArray line = c->line.left(end).trimmed();
     std::optional<HotkeyAction> action;
-    for (const Command& c : kCommands)
-        if (line == c.word) action = c.action;
-    socket->write(action ? "ok\n" : "unknown\n");
-    socket->flush();
-    socket->disconnectFromServer();
+    for (const Command& command : kCommands)
+        if (line == command.word) action = command.action;
+    // A few bytes into a new socket's buffer: never a short write.
+    const char* answer = action ? "ok\n" : "unknown\n";
+    [[maybe_unused]] const ssize_t written = ::send(c->fd, answer, std::strlen(answer), MSG_NOSIGNAL);
+    Drop(c);
     // The action may open a message box with its own event loop: the sender has its
     // answer first.
     if (action)
-        QTimer::singleShot(0, server_, [this, a = *action] {
+        QTimer::singleShot(0, accepting_, [this, a = *action] {
             if (handler_) handler_(a);
         });
 }
 
 CommandResult SendCommand(HotkeyAction action, int timeoutMs) {
-    QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(SingleInstance::MarkName());
-    if (!socket.waitForConnected(timeoutMs)) return CommandResult::NoInstance;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return CommandResult::NoInstance;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    sockaddr_un addr;
+    const socklen_t length = MarkAddress(addr);
+    // A local connection is made or refused at once.
+    int rc;
+    do rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), length);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) return CommandResult::NoInstance;
     const char* word = "";
     for (const Command& c : kCommands)
         if (c.action == action) word = c.word;
-    socket.write(QByteArray(word) + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs)) return CommandResult::NoAnswer;
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(timeoutMs)) return CommandResult::NoAnswer;
-    return socket.readLine(kMaxLine).trimmed() == "ok" ? CommandResult::Done
-                                                       : CommandResult::NoAnswer;
+    const std::string line = std::string(word) + '\n';
+    if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+        return CommandResult::NoAnswer;
+    // The answer, within the time left.
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (!answer.contains('\n') && answer.size() <= kMaxLine) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0) return CommandResult::NoAnswer;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return CommandResult::NoAnswer;
+        char buffer[kMaxLine + 1];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return CommandResult::NoAnswer;
+        answer.append(buffer, n);
+    }
+    return answer.left(answer.indexOf('\n')).trimmed() == "ok" ? CommandResult::Done : CommandResult::NoAnswer;
 }
 
 }  // namespace mivo

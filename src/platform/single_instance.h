@@ -1,17 +1,19 @@
 #pragma once
-// One instance per user and X display: a local server in the abstract socket namespace.
+// One instance per user and X display: a local socket in the abstract namespace, bound
+// with the plain system calls (no network library to load at start).
 // Binding it is atomic, and the name vanishes with the process, even when it is killed.
 // The same server takes the commands of `mivo --call`, `--toggle` and `--countdown`, so a
 // desktop without a hotkey service of its own can bind them to keys.
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "hotkeys.h"
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace mivo {
 
@@ -32,11 +34,16 @@ public:
     void SetCommandHandler(CommandHandler handler);
 
 private:
+    struct Connection;
     void Serve();
-    void Read(QLocalSocket* socket);
+    void Read(Connection* connection);
+    void Drop(Connection* connection);
 
-    QLocalServer* server_ = nullptr;
+    int listener_ = -1;
+    QSocketNotifier* accepting_ = nullptr;
     CommandHandler handler_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    std::vector<std::unique_ptr<Connection>> dropped_;  // answered or given up, deleted soon
 };
 
 enum class CommandResult { Done, NoInstance, NoAnswer };

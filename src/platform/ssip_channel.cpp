@@ -1,7 +1,5 @@
 #include "ssip_channel.h"
 
-#include <speech-dispatcher/libspeechd.h>
-
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -18,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "../speech/speech_engine.h"
 
@@ -36,7 +36,7 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 60000));
 }
 
-// Where the service listens, as libspeechd's own clients find it.
+// Where the service listens, as its own clients find it.
 struct Address {
     bool unixSocket = true;
     std::string path;  // unix socket
@@ -50,18 +50,44 @@ struct Address {
     }
 };
 
+// The user's runtime folder, or the cache folder where there is none, as the service's own
+// clients take it.
+std::string RuntimeFolder() {
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) return run;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) return cache;
+    const char* home = std::getenv("HOME");
+    std::string folder = home && *home ? home : "";
+    if (folder.empty())
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) folder = pw->pw_dir;
+    return folder + "/.cache";
+}
+
+// SPEECHD_ADDRESS ("unix_socket[:PATH]" or "inet_socket[:HOST[:PORT]]"), else the service's
+// socket in the runtime folder.
 Address DefaultAddress() {
-    char* error = nullptr;
-    SPDConnectionAddress* found = spd_get_default_address(&error);
-    const std::string reason = error ? error : "unknown error";
-    std::free(error);
-    if (!found) throw SpeechError("Cannot find the address of Speech Dispatcher: " + reason);
     Address address;
-    address.unixSocket = found->method == SPD_METHOD_UNIX_SOCKET;
-    if (found->unix_socket_name) address.path = found->unix_socket_name;
-    if (found->inet_socket_host) address.host = found->inet_socket_host;
-    address.port = found->inet_socket_port;
-    SPDConnectionAddress__free(found);
+    const char* env = std::getenv("SPEECHD_ADDRESS");
+    auto defaultPath = [] { return RuntimeFolder() + "/speech-dispatcher/speechd.sock"; };
+    if (!env || !*env) {
+        address.path = defaultPath();
+        return address;
+    }
+    std::vector<std::string> parts;
+    for (std::string_view rest = env;;) {
+        const std::size_t colon = rest.find(':');
+        parts.emplace_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    if (parts[0] == "unix_socket") {
+        address.path = parts.size() > 1 ? parts[1] : defaultPath();
+    } else if (parts[0] == "inet_socket") {
+        address.unixSocket = false;
+        address.host = parts.size() > 1 ? parts[1] : "127.0.0.1";
+        address.port = parts.size() > 2 ? std::atoi(parts[2].c_str()) : 6560;
+    } else {
+        throw SpeechError("Cannot find the address of Speech Dispatcher: Unknown or unsupported communication method");
+    }
     return address;
 }
 

@@ -161,7 +161,11 @@ void BuildCallOrder(RunState& state, CallRandom& random, bool keepStoredOrder) {
 }
 
 void LoadClassNames(RunState& state, CallRandom& random, std::string_view classList) {
-    state.NameList = SplitClassList(classList);
+    LoadClassNames(state, random, SharedText(std::string(classList)));
+}
+
+void LoadClassNames(RunState& state, CallRandom& random, SharedText classList) {
+    state.NameList = NameList::Split(std::move(classList));
     state.CallPos = 0;
     BuildCallOrder(state, random, state.Sequential);
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/name_list.h"
+
 namespace mivo {
 
 struct RunState;
@@ -39,5 +41,7 @@ void BuildCallOrder(RunState& state, CallRandom& random, bool keepStoredOrder);
 // Clears NameList, fills it by the split rule from `classList`, sets CallPos to 0 and
 // builds a new pass with state.Sequential.
 void LoadClassNames(RunState& state, CallRandom& random, std::string_view classList);
+// The same with the text kept, not copied.
+void LoadClassNames(RunState& state, CallRandom& random, SharedText classList);
 
 }  // namespace mivo

@@ -46,6 +46,7 @@ RollCall::RollCall(RunState& state, Scheduler& scheduler, RollCallView& view, Se
 
 void RollCall::N11Click() {
     if (Timer3.Running()) return;  // dropped, not queued
+    EnsurePass();  // the flash draws from the generator the pass seeds
     Timer6.Stop();
     if (Timer4.Running()) CancelCountdown();
     Timer1.Stop();
@@ -76,7 +77,7 @@ void RollCall::ShowNextName() {
         } else if (state_.CallPos < 0 || static_cast<size_t>(state_.CallPos) >= n) {
             state_.CallPos = 0;
         }
-        view_.SetNameText(state_.NameList[static_cast<size_t>(state_.CallOrder[static_cast<size_t>(state_.CallPos)])]);
+        view_.SetNameText(std::string(state_.NameList[static_cast<size_t>(state_.CallOrder[static_cast<size_t>(state_.CallPos)])]));
         state_.CallPos += 1;
         if (static_cast<size_t>(state_.CallPos) >= n) {
             Timer5.Stop();
@@ -112,7 +113,7 @@ void RollCall::Timer3Timer() {
         ShowNextName();
         return;
     }
-    view_.SetNameText(state_.NameList[Random.RandomBelow(static_cast<uint32_t>(n))]);
+    view_.SetNameText(std::string(state_.NameList[Random.RandomBelow(static_cast<uint32_t>(n))]));
     Timer3.Tag -= 1;
     if (Timer3.Tag < 1) {
         Timer3.Stop();
@@ -175,6 +176,20 @@ void RollCall::CancelCountdown() {
 }
 
 void RollCall::LoadClassNames(std::string_view classList) { mivo::LoadClassNames(state_, Random, classList); }
+void RollCall::LoadClassNames(SharedText classList) { mivo::LoadClassNames(state_, Random, std::move(classList)); }
+
+void RollCall::LoadStartClass(SharedText classList) {
+    state_.NameList = NameList::Split(std::move(classList));
+    state_.CallPos = 0;
+    state_.CallOrder.clear();
+    if (state_.NameList.size() < kPassLaterFrom) EnsurePass();
+}
+
+void RollCall::EnsurePass() {
+    if (state_.CallOrder.size() == state_.NameList.size()) return;
+    BuildCallOrder();
+    state_.CallPos = 0;
+}
 
 void RollCall::BuildCallOrder() { mivo::BuildCallOrder(state_, Random, state_.Sequential); }
 

@@ -64,6 +64,12 @@ public:
     void CancelCountdown();
 
     void LoadClassNames(std::string_view classList);
+    void LoadClassNames(SharedText classList);
+    // The start's class: as LoadClassNames, but a class too large for its first pass to be
+    // drawn before the first frame gets it from EnsurePass, or from its first call.
+    void LoadStartClass(SharedText classList);
+    void EnsurePass();
+    static constexpr std::size_t kPassLaterFrom = 20000;  // names; a pass of 500,000 takes 20-30 ms
     void BuildCallOrder();  // with state.Sequential, CallPos kept
 
     // Start-up's last step: Timer1 when AutoMinimize, Timer2 when MinimizeAfterStart.

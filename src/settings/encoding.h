@@ -24,6 +24,16 @@ struct Utf8Survey {
 };
 Utf8Survey SurveyUtf8(std::string_view s);
 
+// Bytes that are well-formed UTF-8 and GB18030 alike (a short code-page-936 text often is:
+// "魏魏" is ce ba ce ba, which UTF-8 reads as "κκ"): true when the GB18030 reading gives the
+// more plausible text. Each reading is scored by the characters it gives: common Chinese
+// characters count most, then other Chinese, full-width punctuation and accented Latin letters
+// (within a Latin word above all); Greek, Cyrillic and kana count nothing, and rare
+// extension characters, user-defined codes and control characters count against. Ties and
+// text GB18030 cannot decode read as UTF-8. Looks at most at the first 64 KiB from the first
+// non-ASCII byte: a file that long has told its encoding well before.
+bool Gb18030ReadsBetter(std::string_view validUtf8);
+
 // Every byte that is not part of a well-formed sequence becomes U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
 

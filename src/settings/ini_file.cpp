@@ -1,5 +1,7 @@
 #include "settings/ini_file.h"
 
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -84,9 +86,12 @@ Place Find(const Lines& lines, std::string_view section, std::string_view key) {
     return place;
 }
 
-// The encoding a file without a BOM is read in.
-TextEncoding Detected(const encoding::Utf8Survey& survey) {
-    return survey.Mostly() ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+// The encoding a file without a BOM is read in: UTF-8 but for a few stray bytes is UTF-8,
+// other bytes are GB18030, and bytes that are both take the more plausible reading.
+TextEncoding Detected(std::string_view bytes, const encoding::Utf8Survey& survey) {
+    if (!survey.Mostly()) return TextEncoding::Gb18030;
+    if (survey.stray == 0 && survey.high > 0 && encoding::Gb18030ReadsBetter(bytes)) return TextEncoding::Gb18030;
+    return TextEncoding::Utf8;
 }
 
 bool IsAscii(std::string_view s) {
@@ -99,10 +104,10 @@ bool IsAscii(std::string_view s) {
 
 struct IniFile::Known {
     std::filesystem::path path;
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes;
     TextEncoding encoding = TextEncoding::Utf8;
     std::vector<Line> lines;
-    std::string defaultEnding;
+    std::string_view defaultEnding;
     bool wellFormed = false;
 };
 
@@ -123,8 +128,8 @@ IniFile::~IniFile() {
     // hold the write that did not happen.
     if (!parsed_) return;
     std::lock_guard lock(knownLock);
-    KnownFile() = Known{std::move(path_), std::move(bytes_), encoding_, std::move(lines_),
-                        std::move(defaultEnding_), wellFormed_};
+    KnownFile() = Known{std::move(path_), std::move(bytes_), encoding_, std::move(lines_), defaultEnding_,
+                        wellFormed_};
 }
 
 bool IniFile::Load() const {
@@ -133,53 +138,80 @@ bool IniFile::Load() const {
     // A new opening compares the file with what the last one had.
     std::unique_lock lock(knownLock);
     std::optional<Known>& known = KnownFile();
-    const bool fresh = !parsed_ && bytes_.empty() && known && known->path == path_;
-    file_io::Snapshot snap = file_io::ReadFile(path_, fresh ? std::string_view(known->bytes) : std::string_view(bytes_));
+    const bool fresh = !parsed_ && !bytes_ && known && known->path == path_;
+    const std::shared_ptr<const std::string>& compared = fresh ? known->bytes : bytes_;
+    file_io::Snapshot snap = file_io::ReadFile(path_, compared ? std::string_view(*compared) : std::string_view());
     stamp_ = snap.status == file_io::Snapshot::Status::Read ? snap.stamp : file_io::Stamp{};
     const bool taken = fresh && snap.same;
     if (taken) {
         bytes_ = std::move(known->bytes);
         encoding_ = known->encoding;
         lines_ = std::move(known->lines);
-        defaultEnding_ = std::move(known->defaultEnding);
+        defaultEnding_ = known->defaultEnding;
         wellFormed_ = known->wellFormed;
         parsed_ = true;
     }
     if (fresh) known.reset();  // taken, or no longer the file
     lock.unlock();
     if (taken) return true;
-    if (!snap.same) {
-        bytes_ = std::move(snap.bytes);
+    if (!snap.same || !bytes_) {
+        bytes_ = std::make_shared<const std::string>(std::move(snap.bytes));
         parsed_ = false;
     }
     if (!parsed_) {
-        Parse(bytes_);
+        Parse();
         parsed_ = true;
     }
     return snap.status != file_io::Snapshot::Status::Unreadable;
 }
 
-void IniFile::Parse(std::string_view bytes) const {
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+// Nonzero when one of the eight bytes of `word` is CR or LF (a byte from 0x80 up may
+// be flagged too: the caller looks at each byte of a flagged word).
+inline uint64_t MayHoldLineEnd(uint64_t word) {
+    auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    return zeroByte(word ^ (kOnes * '\n')) | zeroByte(word ^ (kOnes * '\r'));
+}
+
+// Where the line that starts at `pos` ends: at the first CR or LF, or at the end.
+std::size_t LineEnd(std::string_view bytes, std::size_t pos) {
+    for (uint64_t word; pos + 8 <= bytes.size(); pos += 8) {
+        std::memcpy(&word, bytes.data() + pos, 8);
+        if (MayHoldLineEnd(word)) break;
+    }
+    while (pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;
+    return pos;
+}
+
+std::string_view EndingAt(std::string_view bytes, std::size_t end) {
+    if (end >= bytes.size()) return {};
+    if (bytes[end] == '\n') return "\n";
+    return end + 1 < bytes.size() && bytes[end + 1] == '\n' ? std::string_view("\r\n") : std::string_view("\r");
+}
+
+}  // namespace
+
+void IniFile::Parse() const {
+    std::string_view bytes = *bytes_;
     wellFormed_ = false;
     if (bytes.starts_with(kBom)) {
         encoding_ = TextEncoding::Utf8Bom;
         bytes.remove_prefix(kBom.size());
     } else {
         const encoding::Utf8Survey survey = encoding::SurveyUtf8(bytes);
-        encoding_ = Detected(survey);
-        wellFormed_ = survey.stray == 0;
+        encoding_ = Detected(bytes, survey);
+        wellFormed_ = encoding_ == TextEncoding::Utf8 && survey.stray == 0;
     }
     lines_.clear();
-    defaultEnding_.clear();
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
+    defaultEnding_ = {};
+    for (std::size_t pos = 0; pos < bytes.size();) {
         Line line;
-        // A plain scan: find_first_of calls memchr on its two characters for every byte.
-        std::size_t end = pos;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        const std::size_t end = LineEnd(bytes, pos);
         line.raw = bytes.substr(pos, end - pos);
-        if (end < bytes.size())
-            line.ending = bytes.substr(end, bytes.substr(end, 2) == "\r\n" ? 2 : 1);
+        line.ending = EndingAt(bytes, end);
         pos = end + line.ending.size();
         Classify(line);
         if (defaultEnding_.empty()) defaultEnding_ = line.ending;
@@ -223,9 +255,16 @@ std::string IniFile::Encode(std::string_view text) const {
     return encoding_ == TextEncoding::Gb18030 ? encoding::Utf8ToGb18030(text) : std::string(text);
 }
 
-std::string IniFile::Serialize() const {
-    std::string out(encoding_ == TextEncoding::Utf8Bom ? kBom : std::string_view{});
+std::string IniFile::Serialize(bool bom, std::vector<std::size_t>& starts) const {
+    std::size_t size = bom ? kBom.size() : 0;
+    for (const Line& line : lines_) size += line.raw.size() + line.ending.size();
+    std::string out;
+    out.reserve(size);
+    if (bom) out += kBom;
+    starts.clear();
+    starts.reserve(lines_.size());
     for (const Line& line : lines_) {
+        starts.push_back(out.size());
         out += line.raw;
         out += line.ending;
     }
@@ -238,7 +277,19 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     Place place = Find(lines_, section, key);
     if (place.key == Place::npos) return std::string(defaultValue);
     const Line& line = lines_[place.key];
-    return std::string(ReadableValue(Decode(std::string_view(line.raw).substr(line.eq + 1))));
+    // Blanks, quotation marks and "=" are never part of a character in either encoding, so
+    // the value is cut down in its bytes and decoded (or copied) once.
+    return Decode(ReadableValue(line.raw.substr(line.eq + 1)));
+}
+
+SharedText IniFile::ReadShared(std::string_view section, std::string_view key) const {
+    Load();
+    Place place = Find(lines_, section, key);
+    if (place.key == Place::npos) return {};
+    const Line& line = lines_[place.key];
+    const std::string_view value = ReadableValue(line.raw.substr(line.eq + 1));
+    if (!line.own && (wellFormed_ || IsAscii(value))) return SharedText(bytes_, value);
+    return SharedText(Decode(value));
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -247,8 +298,7 @@ int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
     Place place = Find(lines_, section, key);
     if (place.key == Place::npos) return defaultValue;
     const Line& line = lines_[place.key];
-    return ParseInteger(ReadableValue(Decode(std::string_view(line.raw).substr(line.eq + 1))))
-        .value_or(defaultValue);
+    return ParseInteger(Decode(ReadableValue(line.raw.substr(line.eq + 1)))).value_or(defaultValue);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
@@ -275,7 +325,7 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
     Place place = Find(lines_, sectionName, keyName);
     auto makeLine = [&](std::string_view lineText) {
         Line line;
-        line.raw = Encode(lineText);
+        line.Set(Encode(lineText));
         line.ending = defaultEnding_;
         Classify(line);
         return line;
@@ -283,8 +333,9 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
     if (place.key != Place::npos) {
         // Replaced where it stands: the bytes up to the "=" and the line end stay.
         Line& line = lines_[place.key];
-        line.raw.resize(line.eq + 1);
-        line.raw += Encode(text);
+        std::string bytes(line.raw.substr(0, line.eq + 1));
+        bytes += Encode(text);
+        line.Set(std::move(bytes));
         Classify(line);
     } else {
         std::vector<Line> added;
@@ -303,26 +354,48 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
             lines_[at].ending == "\n")
             added.back().ending = "\r\n";
         if (at > 0 && lines_[at - 1].ending.empty()) lines_[at - 1].ending = defaultEnding_;
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(added.begin()),
+                      std::make_move_iterator(added.end()));
     }
 }
 
 void IniFile::Commit() {
     // The lines now hold what the file will; if it cannot, the next load parses it afresh.
-    std::string bytes = Serialize();
-    file_io::ReplaceFile(path_, bytes);
-    bytes_ = std::move(bytes);
-    stamp_ = file_io::StampOf(path_);
-    // What was written can change how the whole file reads: a UTF-8 file whose last non-ASCII
-    // text is gone may now read as GB18030, and the other way round. The lines are handed on
-    // to later openings only as a fresh reading of these bytes would make them.
+    std::vector<std::size_t> starts;
+    std::string bytes = Serialize(encoding_ == TextEncoding::Utf8Bom, starts);
+    // What is written can change how the whole file reads: a UTF-8 file whose last non-ASCII
+    // text is gone may now read as GB18030, and the other way round.
+    std::optional<TextEncoding> reads;
+    encoding::Utf8Survey survey;
     if (encoding_ != TextEncoding::Utf8Bom) {
-        const encoding::Utf8Survey survey = encoding::SurveyUtf8(bytes_);
-        if (Detected(survey) != encoding_) {
-            Parse(bytes_);
-        } else {
-            wellFormed_ = survey.stray == 0;
-        }
+        survey = encoding::SurveyUtf8(bytes);
+        reads = Detected(bytes, survey);
+    }
+    // Text written as UTF-8 stays UTF-8: when the bytes, all well-formed, would now read
+    // better as GB18030 ("κκ" alone is "魏魏" there), the file gets a byte-order mark.
+    const bool mark = encoding_ == TextEncoding::Utf8 && survey.stray == 0 && reads == TextEncoding::Gb18030;
+    if (mark) {
+        bytes.insert(0, kBom);
+        for (std::size_t& start : starts) start += kBom.size();
+    }
+    file_io::ReplaceFile(path_, bytes);
+    bytes_ = std::make_shared<const std::string>(std::move(bytes));
+    stamp_ = file_io::StampOf(path_);
+    // The lines become views into the bytes written, as a fresh parse of them would make.
+    const std::string_view written = *bytes_;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        lines_[i].raw = written.substr(starts[i], lines_[i].raw.size());
+        lines_[i].own.reset();
+    }
+    // They are handed on to later openings only as a fresh reading of these bytes would
+    // make them.
+    if (mark) {
+        encoding_ = TextEncoding::Utf8Bom;
+        wellFormed_ = false;
+    } else if (reads && *reads != encoding_) {
+        Parse();
+    } else if (reads) {
+        wellFormed_ = encoding_ == TextEncoding::Utf8 && survey.stray == 0;
     }
     parsed_ = true;
 }

@@ -7,16 +7,21 @@
 // Text inside the program is UTF-8. A file that is UTF-8 (with or without a BOM; a few stray
 // bytes allowed, see encoding::IsMostlyUtf8) is read as UTF-8, anything else as GB18030, and
 // it is written back in the encoding it was read in; a file that starts with a BOM is taken
-// as UTF-8 whatever else it holds. Stray bytes read as U+FFFD and stay in the file.
+// as UTF-8 whatever else it holds. Bytes that are well-formed both ways are read in the
+// encoding that gives the more plausible text (encoding::Gb18030ReadsBetter); a write of
+// UTF-8 text that would then read as GB18030 adds a BOM. Stray bytes read as U+FFFD and stay
+// in the file.
 // Lines the program does not touch are written back byte for byte.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "settings/file_io.h"
+#include "settings/name_list.h"
 
 namespace mivo {
 
@@ -33,6 +38,9 @@ public:
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
+    // ReadString with an empty default, sharing the bytes read where the value needs no
+    // decoding: a large value costs no copy.
+    SharedText ReadShared(std::string_view section, std::string_view key) const;
     int32_t ReadInteger(std::string_view section, std::string_view key,
                         int32_t defaultValue) const;
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
@@ -57,23 +65,30 @@ public:
 
 private:
     struct Line {
-        std::string raw;     // bytes as in the file, without the line end
-        std::string ending;  // "\r\n", "\n", "\r" or "" (last line without one)
+        // The line's bytes without the line end: a view into bytes_, or into `own` for a
+        // line this opening changed and has not yet written.
+        std::string_view raw;
+        std::unique_ptr<std::string> own;
+        std::string_view ending;  // "\r\n", "\n", "\r" or "" (last line without one); a literal
         // What the line is, found once per load. Only names are decoded: a value is decoded
         // when it is read, so that a huge one costs nothing until then.
         enum class Kind : uint8_t { Other, Header, Entry } kind = Kind::Other;
         bool blank = false;  // nothing but blanks
         std::string name;    // section name (Header) or key, blanks trimmed (Entry); UTF-8
         std::size_t eq = 0;  // Entry: offset of the first "=" in raw
+        void Set(std::string bytes) {
+            own = std::make_unique<std::string>(std::move(bytes));
+            raw = *own;
+        }
     };
     std::filesystem::path path_;
     // What the file held at the last operation: each read and write takes the file afresh,
     // so writes made through other openings since are seen and never lost. The lines are
-    // kept with the bytes they came from and parsed again only when those bytes change.
+    // views into the bytes they came from and parsed again only when those bytes change.
     mutable TextEncoding encoding_ = TextEncoding::Utf8;
     mutable std::vector<Line> lines_;
-    mutable std::string defaultEnding_ = "\n";
-    mutable std::string bytes_;
+    mutable std::string_view defaultEnding_ = "\n";
+    mutable std::shared_ptr<const std::string> bytes_;
     mutable bool parsed_ = false;
     mutable bool wellFormed_ = false;  // UTF-8 without a stray byte: values need no repair
     mutable file_io::Stamp stamp_;     // of the file the lines came from
@@ -87,11 +102,14 @@ private:
 
     // Reads the file; false when it exists but cannot be read (it then reads as empty).
     bool Load() const;
-    void Parse(std::string_view bytes) const;
+    // Splits the file's bytes (those of bytes_) into lines and finds their encoding.
+    void Parse() const;
     void Classify(Line& line) const;
     std::string Decode(std::string_view raw) const;
     std::string Encode(std::string_view text) const;
-    std::string Serialize() const;
+    // The file's bytes from the lines, with a BOM first when `bom`; `starts` gets where each
+    // line's bytes begin.
+    std::string Serialize(bool bom, std::vector<std::size_t>& starts) const;
     // Puts one entry into the lines; Commit writes them to the file.
     void Put(const std::string& sectionName, const std::string& keyName, const std::string& text);
     void Commit();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/name_list.h"
+
 namespace mivo {
 
 // Windows modifier flags, as stored in set.ini.
@@ -21,7 +23,7 @@ struct HotKeyGroup {
 struct RunState {
     std::string LabelFontColor;  // colour text exactly as stored
     std::string VoiceName;
-    std::vector<std::string> NameList;
+    mivo::NameList NameList;
     std::vector<int32_t> CallOrder;  // indices into NameList for the current pass
     bool SpeechEnabled = false;
     bool SpeechReady = false;

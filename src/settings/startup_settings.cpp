@@ -20,6 +20,13 @@ int32_t SecondsToMs(int32_t seconds) {
 }  // namespace
 
 WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, std::string& classList) {
+    SharedText shared;
+    WindowSettings w = ReadStartupSettings(ini, state, shared);
+    classList = shared.View();
+    return w;
+}
+
+WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, SharedText& classList) {
     WindowSettings w;
     w.width = ini.ReadInteger(kSet, "formwidth", 473);
     w.height = ini.ReadInteger(kSet, "formheight", 149);
@@ -60,7 +67,7 @@ WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, std::str
 
     // The class number is used as the key text as it stands: "01" is not class 1.
     const std::string current = ini.ReadString(kSet, "datanameone", "1");
-    classList = ini.ReadString("data", current, "");
+    classList = ini.ReadShared("data", current);
     return w;
 }
 

@@ -23,6 +23,8 @@ struct WindowSettings {
 // [data] key named by datanameone. Colour texts are returned as text: converting them is
 // the caller's job, since a bad one is reported and start-up goes on.
 WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, std::string& classList);
+// The same, with the class list shared with the file's bytes where they need no decoding.
+WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, SharedText& classList);
 
 // The shutdown's ten keys, in order (fontColorText is LabelFontColor, backColorText the
 // big label's background by the colour-to-text rule), in one replacement of the file, so

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "settings/errors.h"
+#include "settings/name_list.h"
 
 namespace mivo {
 
@@ -137,52 +138,9 @@ Color TextToColor(std::string_view text) {
     return StrToInt(text);
 }
 
-namespace {
-
-// Calls name(start, length) for each name of a class list, in order. "|", the quotes and the
-// line breaks are ASCII, and no byte of a multibyte UTF-8 character is below 0x80, so a byte
-// scan never splits a character.
-template <class Name>
-void ForEachName(std::string_view value, Name name) {
-    static constexpr auto kBreak = [] {
-        std::array<bool, 256> is{};
-        is['|'] = is['\r'] = is['\n'] = true;
-        return is;
-    }();
-    static constexpr auto kStop = [] {  // a break or a quote
-        std::array<bool, 256> is = kBreak;
-        is['"'] = is['\''] = true;
-        return is;
-    }();
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(value[i]); };
-    const std::size_t n = value.size();
-    std::size_t i = 0;
-    while (i < n) {
-        while (i < n && (value[i] == '\r' || value[i] == '\n')) ++i;
-        const std::size_t start = i;
-        for (;;) {
-            while (i < n && !kStop[at(i)]) ++i;
-            if (i == n || kBreak[at(i)]) break;
-            // A quote runs to the next of its kind, breaks and all.
-            const std::size_t close = value.find(value[i], i + 1);
-            i = close == std::string_view::npos ? n : close + 1;
-        }
-        if (i > start) name(start, i - start);
-        if (i < n) ++i;  // the "|" or line break that ended the name
-    }
-}
-
-}  // namespace
-
 std::vector<std::string> SplitClassList(std::string_view value) {
-    // Counted first, so that the list is made in one piece: a large class would otherwise be
-    // moved again and again as it grows.
-    std::size_t count = 0;
-    ForEachName(value, [&](std::size_t, std::size_t) { ++count; });
-    std::vector<std::string> names;
-    names.reserve(count);
-    ForEachName(value, [&](std::size_t start, std::size_t length) { names.emplace_back(value.substr(start, length)); });
-    return names;
+    const NameList list = NameList::Split(SharedText(nullptr, value));
+    return std::vector<std::string>(list.begin(), list.end());
 }
 
 std::string TrimText(std::string_view text) {

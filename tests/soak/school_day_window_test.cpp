@@ -81,7 +81,7 @@ protected:
             "[data]\n0=" + first + "\n1=" + second + "\n");
         StartShown();
         outer_ = window->OuterGeometry();
-        for (const std::string& n : window->State().NameList) everCalled_.insert(n);
+        for (std::string_view n : window->State().NameList) everCalled_.emplace(n);
     }
 
     void RunDay() {
@@ -236,7 +236,7 @@ private:
         window->N3->trigger();
         if (save) {
             current_ = key;
-            for (const std::string& n : window->State().NameList) everCalled_.insert(n);
+            for (std::string_view n : window->State().NameList) everCalled_.emplace(n);
             EXPECT_EQ(window->State().NameList, SplitClassList(list));
             Did("editor saved");
         }

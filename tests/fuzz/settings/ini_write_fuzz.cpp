@@ -111,11 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     const std::string after = Slurp(file);
 
-    // A BOM stays, and stays outside the lines: a file of a BOM alone has no line.
+    // A BOM stays, and stays outside the lines: a file of a BOM alone has no line. One is
+    // added only to UTF-8 whose bytes would read as GB18030 without it.
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     std::string_view beforeText = before, afterText = after;
-    Check(beforeText.starts_with(bom) == afterText.starts_with(bom));
-    if (beforeText.starts_with(bom)) {
+    Check(!beforeText.starts_with(bom) || afterText.starts_with(bom));
+    const bool marked = !beforeText.starts_with(bom) && afterText.starts_with(bom);
+    if (marked) {
+        Check(encoding == mivo::TextEncoding::Utf8);
+        const std::string_view unmarked = afterText.substr(bom.size());
+        Check(mivo::encoding::IsValidUtf8(unmarked) && mivo::encoding::Gb18030ReadsBetter(unmarked));
+        afterText.remove_prefix(bom.size());
+    } else if (beforeText.starts_with(bom)) {
         beforeText.remove_prefix(bom.size());
         afterText.remove_prefix(bom.size());
     }
@@ -150,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     // A GB18030 file whose only non-UTF-8 bytes were in the replaced value may now pass as
     // UTF-8; what it reads as then is the detection's affair, not the write's.
-    if (again.Encoding() == encoding)
+    if (again.Encoding() == encoding || (marked && again.Encoding() == mivo::TextEncoding::Utf8Bom))
         Check(again.ReadString(section, key, "\x01<absent>") == value);
 
     // Writing the same value again changes nothing.

@@ -3,6 +3,9 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
+#include <memory>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "platform/single_instance.h"
@@ -135,6 +138,48 @@ TEST_F(CommandsTest, ACommandWithMoreArgumentsIsRefusedAndSendsNothing) {
     QTest::qWait(200);
     EXPECT_EQ(window->Label_tm->text(), "ready");
     EXPECT_FALSE(window->AppMinimized());
+}
+
+}  // namespace
+}  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// The mark is held by one instance at a time and goes with it.
+TEST(SingleInstanceMark, ASecondHolderIsRefusedAndTheMarkGoesWithItsHolder) {
+    auto first = std::make_unique<SingleInstance>();
+    ASSERT_TRUE(first->Acquire());
+    SingleInstance second;
+    EXPECT_FALSE(second.Acquire());
+    first.reset();
+    SingleInstance third;
+    EXPECT_TRUE(third.Acquire());
+}
+
+// A sender that never ends its line holds up no one: the next command is answered and run
+// while it still waits.
+TEST(SingleInstanceMark, AnUnfinishedLineDoesNotHoldUpTheNextCommand) {
+    SingleInstance instance;
+    ASSERT_TRUE(instance.Acquire());
+    std::vector<HotkeyAction> done;
+    instance.SetCommandHandler([&](HotkeyAction a) { done.push_back(a); });
+    QLocalSocket stuck;
+    stuck.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    stuck.connectToServer(SingleInstance::MarkName());
+    ASSERT_TRUE(stuck.waitForConnected(1000));
+    stuck.write("cal");
+    ASSERT_TRUE(stuck.waitForBytesWritten(1000));
+    QTest::qWait(50);
+
+    // The command's sender blocks this thread, so it runs on another one.
+    CommandResult result = CommandResult::NoAnswer;
+    std::thread sender([&] { result = SendCommand(HotkeyAction::Toggle, 2000); });
+    for (int waited = 0; done.empty() && waited < 1500; waited += 10) QTest::qWait(10);
+    sender.join();
+    EXPECT_EQ(result, CommandResult::Done);
+    EXPECT_EQ(done, std::vector<HotkeyAction>{HotkeyAction::Toggle});
+    EXPECT_EQ(stuck.state(), QLocalSocket::ConnectedState);
 }
 
 }  // namespace

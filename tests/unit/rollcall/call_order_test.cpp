@@ -32,7 +32,9 @@ SeedSource FixedSeeds(uint32_t counter, uint32_t pid) {
 
 RunState ClassOf(size_t n) {
     RunState state;
-    for (size_t i = 0; i < n; ++i) state.NameList.push_back("n" + std::to_string(i));
+    std::vector<std::string> names;
+    for (size_t i = 0; i < n; ++i) names.push_back("n" + std::to_string(i));
+    state.NameList = names;
     return state;
 }
 

@@ -166,7 +166,7 @@ TEST_F(RollCallTest, FlashShowsFourDrawnNamesThenTheCalledOne) {
     reference.RandomState = r.Random.RandomState;
     Calls expected;
     for (int64_t at = 200; at <= 1000; at += 200) expected.emplace_back(at, state.NameList[reference.RandomBelow(5)]);
-    const std::string called = state.NameList[size_t(state.CallOrder[0])];
+    const std::string called(state.NameList[size_t(state.CallOrder[0])]);
     expected.emplace_back(1000, called);
 
     r.N11Click();
@@ -582,6 +582,74 @@ TEST_F(RollCallTest, CallOutsideThePassStartsItOver) {
     r.N11Click();
     EXPECT_EQ(view.name, "A");
     EXPECT_THAT(state.CallOrder, ElementsAre(0, 1, 2));
+}
+
+}  // namespace
+}  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// The start's class. A large one gets its first pass after the first frame (EnsurePass);
+// a call that comes before still draws from the whole class, each name once a pass, and so
+// does a flash. A small class has its pass at once, as before.
+class StartClassTest : public RollCallTest {
+protected:
+    RollCall& MakeStart(std::size_t names) {
+        std::string list;
+        for (std::size_t i = 0; i < names; ++i) list += "|n" + std::to_string(i);
+        rc = std::make_unique<RollCall>(state, clock, view, test::ZeroSeeds());
+        rc->LoadStartClass(SharedText(std::move(list)));
+        return *rc;
+    }
+    // Calls the whole pass; true when every name came exactly once.
+    bool CallsEveryNameOnce(RollCall& r, std::size_t names) {
+        for (std::size_t i = 0; i < names; ++i) {
+            r.N11Click();
+            clock.AdvanceBy(1000);
+        }
+        std::set<std::string> seen;
+        const Calls called = Names();
+        for (const auto& c : called) seen.insert(c.second);
+        return seen.size() == names && called.size() == names;
+    }
+};
+
+TEST_F(StartClassTest, LargeClassCalledBeforeItsPassIsBuiltCallsTheWholeClass) {
+    const std::size_t n = RollCall::kPassLaterFrom;
+    RollCall& r = MakeStart(n);
+    EXPECT_EQ(state.NameList.size(), n);
+    EXPECT_TRUE(state.CallOrder.empty());
+    EXPECT_TRUE(CallsEveryNameOnce(r, n));
+    EXPECT_EQ(state.CallOrder.size(), n);  // the next pass, drawn as the last one ended
+}
+
+TEST_F(StartClassTest, LargeClassWithAFlashFirst) {
+    state.FlashEffect = true;
+    const std::size_t n = RollCall::kPassLaterFrom;
+    RollCall& r = MakeStart(n);
+    r.N11Click();
+    EXPECT_EQ(state.CallOrder.size(), n);
+    clock.AdvanceBy(1200);  // five flashed names, then the call
+    ASSERT_EQ(Names().size(), 6u);
+    EXPECT_EQ(state.CallPos, 1);
+}
+
+TEST_F(StartClassTest, PassBuiltAfterTheFirstFrameIsNotBuiltAgain) {
+    const std::size_t n = RollCall::kPassLaterFrom;
+    RollCall& r = MakeStart(n);
+    r.EnsurePass();
+    const std::vector<int32_t> pass = state.CallOrder;
+    ASSERT_EQ(pass.size(), n);
+    r.N11Click();
+    r.EnsurePass();
+    EXPECT_EQ(state.CallOrder, pass);
+    EXPECT_EQ(Names().back().second, std::string(state.NameList[std::size_t(pass[0])]));
+}
+
+TEST_F(StartClassTest, SmallClassHasItsPassAtOnce) {
+    MakeStart(RollCall::kPassLaterFrom - 1);
+    EXPECT_EQ(state.CallOrder.size(), RollCall::kPassLaterFrom - 1);
 }
 
 }  // namespace

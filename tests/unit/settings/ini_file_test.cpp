@@ -236,11 +236,93 @@ INSTANTIATE_TEST_SUITE_P(
         // 2 stray bytes among 40 non-ASCII ones: UTF-8, until the 38 of "v" are gone.
         TippingWrite{"Utf8ToGb18030", "[s]\nk=\xC4\xE3\nv=" + Times(19, "é") + "\n", "v",
                      TextEncoding::Gb18030, "你"},
-        TippingWrite{"Gb18030ToUtf8", "[s]\nk=\xC3\xA9\nv=" + Times(10, "\xC4\xE3") + "\n", "v",
-                     TextEncoding::Utf8, "é"},
+        TippingWrite{"Gb18030ToUtf8", "[s]\nk=\xE4\xB8\xAD\nv=" + Times(10, "\xC4\xE3") + "\n", "v",
+                     TextEncoding::Utf8, "中"},
         TippingWrite{"StaysUtf8", "[s]\nk=\xC4\xE3\nv=" + Times(19, "é") + "\n", "j", TextEncoding::Utf8,
                      "\uFFFD\uFFFD"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Which encoding a file reads in. Short code-page-936 text is often well-formed UTF-8 too;
+// then the reading with the plausible characters wins.
+struct DetectCase {
+    const char* name;
+    std::string file;
+    TextEncoding encoding;
+    std::string list;  // [data] 0 as read
+};
+
+class IniDetect : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(IniDetect, ReadsThePlausibleText) {
+    const DetectCase& c = GetParam();
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\ndatanameone=0\n[data]\n0=" + c.file + "\n");
+    IniFile ini(file);
+    EXPECT_EQ(ini.Encoding(), c.encoding);
+    EXPECT_EQ(ini.ReadString("data", "0", ""), c.list);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniDetect,
+    ::testing::Values(
+        // Code page 936 that UTF-8 would read as Greek, Cyrillic or rare Latin letters.
+        DetectCase{"Gb936AsGreek", "|\xCE\xBA\xCE\xBA", TextEncoding::Gb18030, "|魏魏"},
+        DetectCase{"Gb936AsCyrillic", "|\xD0\xBB\xD3\xA2", TextEncoding::Gb18030, "|谢英"},
+        DetectCase{"Gb936AsLatinExtended", "|\xC7\xAE\xC6\xBD|\xCE\xB0", TextEncoding::Gb18030, "|钱平|伟"},
+        DetectCase{"Gb936LoneAccentedLetter", "|\xC3\xA9", TextEncoding::Gb18030, "|茅"},
+        // UTF-8 that GB18030 could also decode, into rare and user-defined characters.
+        DetectCase{"Utf8ChineseValidBothWays", "|中文", TextEncoding::Utf8, "|中文"},
+        DetectCase{"Utf8Chinese", "|张三|李四|魏", TextEncoding::Utf8, "|张三|李四|魏"},
+        DetectCase{"Utf8AccentInAWord", "|José|Zoë", TextEncoding::Utf8, "|José|Zoë"},
+        DetectCase{"Utf8FullWidthParentheses", "|（一）", TextEncoding::Utf8, "|（一）"},
+        // Not UTF-8 at all, or no character beyond ASCII: nothing to weigh.
+        DetectCase{"Gb936NotUtf8", Cat({"|", kGbZhang, "|", kGbLi}), TextEncoding::Gb18030, "|张三|李四"},
+        DetectCase{"Ascii", "|Ann|Bo", TextEncoding::Utf8, "|Ann|Bo"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniDetect, ByteOrderMarkKeepsGreekUtf8) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "\xEF\xBB\xBF[data]\n0=|κκ\n");
+    IniFile ini(file);
+    EXPECT_EQ(ini.Encoding(), TextEncoding::Utf8Bom);
+    EXPECT_EQ(ini.ReadString("data", "0", ""), "|κκ");
+}
+
+// Text the program wrote as UTF-8 reads back as UTF-8 after a restart, even where the bytes
+// alone would read better as GB18030: the write gives the file a byte-order mark then, and
+// only then.
+TEST(IniDetect, WrittenUtf8StaysUtf8) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[data]\r\n0=|张三\r\n");
+    IniFile(file).WriteString("data", "0", "|李四");
+    EXPECT_EQ(ReadBytes(file), "[data]\r\n0=|李四\r\n");
+
+    IniFile(file).WriteString("data", "0", "|κκ");
+    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF[data]\r\n0=|κκ\r\n");
+    IniFile later(file);
+    EXPECT_EQ(later.Encoding(), TextEncoding::Utf8Bom);
+    EXPECT_EQ(later.ReadString("data", "0", ""), "|κκ");
+
+    // A file the program creates.
+    const fs::path fresh = dir / "new.ini";
+    IniFile(fresh).WriteString("data", "0", "|é");
+    EXPECT_EQ(IniFile(fresh).ReadString("data", "0", ""), "|é");
+}
+
+// A code-page-936 file stays in its code page when a write leaves it readable both ways.
+TEST(IniDetect, WrittenGb18030StaysGb18030) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, Cat({"[data]\n0=|", kGbZhang, "\n"}));
+    IniFile(file).WriteString("data", "0", "|魏魏");
+    EXPECT_EQ(ReadBytes(file), "[data]\n0=|\xCE\xBA\xCE\xBA\n");
+    IniFile later(file);
+    EXPECT_EQ(later.Encoding(), TextEncoding::Gb18030);
+    EXPECT_EQ(later.ReadString("data", "0", ""), "|魏魏");
+}
 
 TEST(IniWrite, ARefusedWriteLeavesTheNextOpeningReadingTheFile) {
     TempFolder dir;

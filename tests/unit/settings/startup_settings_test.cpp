@@ -282,3 +282,42 @@ TEST(WriteShutdownSettings, ReadOnlyFileThrowsAtTheFirstWriteAndStaysAsItWas) {
 
 }  // namespace
 }  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// The current class is read without a copy of a large list: the names are views into the
+// bytes read from the file, which they keep alive through later openings and writes.
+TEST(SharedClassList, NamesShareTheFileBytesAndOutliveLaterWrites) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\ndatanameone=0\n[data]\n0= \"|张三|'O|Brien'|李四 \" \n");
+    RunState state;
+    SharedText list;
+    ReadStartupSettings(IniFile(file), state, list);
+    ASSERT_TRUE(list.Owner());
+    EXPECT_EQ(list.Owner()->size(), fs::file_size(file));  // the file's bytes, not a copy
+    EXPECT_EQ(list.View(), "|张三|'O|Brien'|李四 ");
+    const NameList names = NameList::Split(list);
+    list = SharedText();
+
+    IniFile(file).WriteString("data", "0", "|王五");
+    IniFile(file).WriteString("set", "datanameone", "1");
+    EXPECT_EQ(names, (std::vector<std::string>{"张三", "'O|Brien'", "李四 "}));
+    EXPECT_EQ(names[1], "'O|Brien'");
+}
+
+// A code-page-936 list is decoded into a text of its own.
+TEST(SharedClassList, Gb18030ListIsDecoded) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\ndatanameone=0\n[data]\n0=|\xD5\xC5\xC8\xFD|\xC0\xEE\xCB\xC4\n");
+    RunState state;
+    SharedText list;
+    ReadStartupSettings(IniFile(file), state, list);
+    EXPECT_EQ(list.View(), "|张三|李四");
+    EXPECT_EQ(NameList::Split(list), (std::vector<std::string>{"张三", "李四"}));
+}
+
+}  // namespace
+}  // namespace mivo
