@@ -32,7 +32,7 @@ qt_options=(
   -DFEATURE_tabletevent=OFF                  # Debian's repack drops its sources
   -DFEATURE_ssl=OFF -DFEATURE_schannel=OFF -DFEATURE_openssl=OFF
   -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF
-  -DFEATURE_xml=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF
+  -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF   # the Windows platform plugin needs OpenGL
   -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
   -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
   -DFEATURE_system_doubleconversion=OFF -DFEATURE_sql_sqlite=OFF
@@ -64,7 +64,7 @@ build_qt() {
     mv "$cache/src.part/qt6-base-$qt_version" "$src"; rm -rf "$cache/src.part"
   fi
   echo "== Qt $qt_version for Windows: configure (log: $work/build.log)"
-  rm -rf "$work"; mkdir -p "$work"
+  mkdir -p "$work"  # a build cut short goes on where it stopped
   local t0=$SECONDS
   if ! { cmake -S "$src" -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

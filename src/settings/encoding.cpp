@@ -3,15 +3,24 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#ifdef _WIN32
+#include "settings/gb18030.h"
+#else
 #include <iconv.h>
+#endif
 
 namespace mivo::encoding {
 
 namespace {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
-constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";
 
+}  // namespace
+
+#ifndef _WIN32
+namespace {
+
+constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";
 
 // One iconv handle per direction and thread, opened on first use.
 class Converter {
@@ -68,6 +77,7 @@ private:
 };
 
 }  // namespace
+#endif
 
 namespace {
 
@@ -149,6 +159,13 @@ std::string SanitizeUtf8(std::string_view s) {
     return out;
 }
 
+#ifdef _WIN32
+// Windows' own code page 54936 maps private-use characters otherwise than glibc, and Wine
+// has none: the program's converter gives the bytes the Linux build reads and writes.
+std::string Gb18030ToUtf8(std::string_view raw) { return gb18030::Decode(raw); }
+
+std::string Utf8ToGb18030(std::string_view text) { return gb18030::Encode(text); }
+#else
 std::string Gb18030ToUtf8(std::string_view raw) {
     thread_local Converter converter("UTF-8", "GB18030");
     if (!converter.Ok()) {
@@ -182,5 +199,6 @@ std::string Utf8ToGb18030(std::string_view text) {
     }
     return converter.Convert(text, kReplacementGb18030, skipCharacter);
 }
+#endif
 
 }  // namespace mivo::encoding

@@ -310,7 +310,7 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
 void IniFile::Commit() {
     // The lines now hold what the file will; if it cannot, the next load parses it afresh.
     std::string bytes = Serialize();
-    file_io::ReplaceFile(path_, bytes);
+    file_io::ReplaceFileContents(path_, bytes);
     bytes_ = std::move(bytes);
     stamp_ = file_io::StampOf(path_);
     // What was written can change how the whole file reads: a UTF-8 file whose last non-ASCII
