@@ -104,3 +104,37 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DMIVO_TESTS="$tests" >"$build/configure.log" 2>&1 ||
   { tail -n 30 "$build/configure.log" >&2; echo "configuring failed; its log: $build/configure.log" >&2; exit 1; }
 cmake --build "$build" --parallel "$jobs"
+
+# The portable zip: everything mivo.exe needs in one folder, set.ini beside it.
+version=$(sed -n 's/^project(mivo VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name=mivo-$version-windows-x86_64
+stage=$build/zip/mivo
+rm -rf "$build/zip"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
+cp "$build/mivo.exe" "$stage/"
+x86_64-w64-mingw32-strip "$stage/mivo.exe"
+for m in Core Gui Widgets Network; do cp "$qt_prefix/bin/Qt6$m.dll" "$stage/"; done
+cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
+cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/" 2>/dev/null || rmdir "$stage/styles"
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+  found=$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")
+  [ -f "$found" ] || found=/usr/x86_64-w64-mingw32/lib/$dll
+  cp "$(readlink -f "$found")" "$stage/$dll"
+done
+# The toolkit's own buttons in Chinese (Debian's qt6-translations-l10n), found through qt.conf.
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/" 2>/dev/null || rmdir "$stage/translations"
+printf '[Paths]\r\nPrefix = .\r\n' >"$stage/qt.conf"
+cp "$build/src/app/set-cp936.ini" "$stage/set.ini"
+cp "$build/src/app/icon/mivo.ico" "$stage/"
+# Every DLL the program and its plugins import is in the folder or one of Windows' own.
+missing=$(for f in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
+            x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p'
+          done | sort -u | while read -r dll; do
+            case $dll in Qt6*|lib*) [ -f "$stage/$dll" ] || echo "$dll" ;; esac
+          done)
+[ -z "$missing" ] || { echo "windows.sh: the zip lacks $missing" >&2; exit 1; }
+mkdir -p "$root/dist"
+rm -f "$root/dist/$name.zip"
+(cd "$build/zip" && zip -qr9X "$root/dist/$name.zip" mivo)
+echo "== $root/dist/$name.zip ($(du -k "$root/dist/$name.zip" | cut -f1) KiB):"
+unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^-----/,$d' | awk '{printf "   %9s  %s\n", $1, $4}'
