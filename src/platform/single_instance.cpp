@@ -4,7 +4,12 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace mivo {
 namespace {
@@ -38,8 +43,43 @@ const char* CommandOptionName(HotkeyAction action) {
 }
 
 SingleInstance::SingleInstance() = default;
-SingleInstance::~SingleInstance() { delete server_; }
+SingleInstance::~SingleInstance() {
+    delete server_;
+#ifdef _WIN32
+    if (mark_) CloseHandle(mark_);
+#endif
+}
 
+#ifdef _WIN32
+QString SingleInstance::MarkName() {
+    // One instance per logon session; pipe names are seen by every session of the machine.
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    return QStringLiteral("mivo-%1").arg(session);
+}
+
+bool SingleInstance::Acquire() {
+    if (server_) return true;
+    // The mutex is the mark: creating it is atomic, and the system closes it with the
+    // process, even when that is killed. The command server is a named pipe of this user's.
+    HANDLE mark = CreateMutexW(nullptr, FALSE, L"Local\\mivo");
+    if (!mark) return true;  // no mark to be had: better two instances than none
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mark);
+        return false;
+    }
+    mark_ = mark;
+    auto* server = new QLocalServer;
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(MarkName())) {
+        delete server;  // commands cannot reach this instance; it still runs alone
+        return true;
+    }
+    server_ = server;
+    QObject::connect(server_, &QLocalServer::newConnection, server_, [this] { Serve(); });
+    return true;
+}
+#else
 QString SingleInstance::MarkName() {
     // ":0.0" and ":0" are the same display.
     QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
@@ -62,6 +102,7 @@ bool SingleInstance::Acquire() {
     QObject::connect(server_, &QLocalServer::newConnection, server_, [this] { Serve(); });
     return true;
 }
+#endif
 
 void SingleInstance::SetCommandHandler(CommandHandler handler) {
     handler_ = std::move(handler);
@@ -101,7 +142,9 @@ void SingleInstance::Read(QLocalSocket* socket) {
 
 CommandResult SendCommand(HotkeyAction action, int timeoutMs) {
     QLocalSocket socket;
+#ifndef _WIN32
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+#endif
     socket.connectToServer(SingleInstance::MarkName());
     if (!socket.waitForConnected(timeoutMs)) return CommandResult::NoInstance;
     const char* word = "";

@@ -1,6 +1,7 @@
 #pragma once
 // One instance per user and X display: a local server in the abstract socket namespace.
 // Binding it is atomic, and the name vanishes with the process, even when it is killed.
+// On Windows, one per logon session: a named mutex, with the server on a named pipe.
 // The same server takes the commands of `mivo --call`, `--toggle` and `--countdown`, so a
 // desktop without a hotkey service of its own can bind them to keys.
 #include <QString>
@@ -36,6 +37,7 @@ private:
     void Read(QLocalSocket* socket);
 
     QLocalServer* server_ = nullptr;
+    void* mark_ = nullptr;  // Windows: the mutex held while this instance runs
     CommandHandler handler_;
 };
 
