@@ -2,8 +2,9 @@
 # Installs what is missing, builds mivo and runs every test: the unit, GUI, speech and
 # end-to-end tests inside a private X session (Xvfb, a window manager, a tray, a sound
 # server and the speech service), then all of them again in a build with AddressSanitizer,
-# LeakSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a few seconds, and the
-# Debian package installed into a fresh Debian 12 root.
+# LeakSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a few seconds, the
+# Windows build with the core's unit tests under Wine, and the Debian package installed into
+# a fresh Debian 12 root.
 # Every run goes on after a failure; the closing line adds them all up:
 # "tests: N passed, M failed, K skipped", with the skipped and failed tests named above it.
 set -euo pipefail
@@ -40,6 +41,11 @@ cmake --build "$root/build-sanitize" -j"$jobs"
 if [ -f "$root/tests/fuzz/run.sh" ]; then
   echo "== fuzz targets, briefly"
   step_run fuzz bash "$root/tests/fuzz/run.sh" "$root/build-fuzz" "${MIVO_FUZZ_SECONDS:-5}" || true
+fi
+
+echo "== the Windows build: Qt for Windows (built once, then cached), mivo.exe and its zip; the core's unit tests under Wine"
+if step_run windows-build bash "$root/scripts/windows.sh" --tests; then
+  ctest_run windows ctest --test-dir "$root/build-windows" --output-on-failure -j"$jobs" --timeout 300 -L windows || true
 fi
 
 echo "== the Debian package in a fresh Debian 12 root"
