@@ -25,7 +25,7 @@ source "$root/scripts/test-runs.sh"
 
 echo "== tests"
 ctest_run main bash "$root/tests/env/with-session.sh" \
-  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE wayland || true
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows' || true
 
 echo "== hotkeys in Wayland sessions (KWin and the real shortcut portal, each test its own desktop)"
 ctest_run wayland ctest --test-dir "$root/build" --output-on-failure --timeout 300 -L wayland || true
@@ -36,7 +36,7 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMIVO_TESTS
 cmake --build "$root/build-sanitize" -j"$jobs"
 (source "$root/tests/sanitizers/sanitizer-env.sh" &&
   ctest_run sanitize bash "$root/tests/env/with-session.sh" \
-    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE wayland) || true
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows') || true
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then
   echo "== fuzz targets, briefly"
@@ -46,6 +46,9 @@ fi
 echo "== the Windows build: Qt for Windows (built once, then cached), mivo.exe and its zip; the core's unit tests under Wine"
 if step_run windows-build bash "$root/scripts/windows.sh" --tests; then
   ctest_run windows ctest --test-dir "$root/build-windows" --output-on-failure -j"$jobs" --timeout 300 -L windows || true
+  # mivo.exe itself, from the zip's folder, under Wine on the private desktop.
+  ctest_run windows-e2e bash "$root/tests/env/with-session.sh" \
+    ctest --test-dir "$root/build" --output-on-failure --timeout 300 -L windows || true
 fi
 
 echo "== the Debian package in a fresh Debian 12 root"

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# mivo.exe under Wine, driven from outside on the session's X display: the window at its
+# stored place, on top and off the taskbar; a click and F4 calling the names of a set.ini in
+# code page 936; the tray icon and its menu; a second start refused; closing writing set.ini
+# in code page 936; speaking switched on without a voice; the see-through look.
+# It runs the folder the portable zip is made of (MIVO_WINDOWS_BUILD/zip/mivo, or the folder
+# MIVO_WINDOWS_APP), else MIVO_WINDOWS_BUILD's mivo.exe with the Qt it was built against.
+# MIVO_WINE_SCREENSHOTS: a folder that gets the screenshots taken on the way.
+set -euo pipefail
+skip() { echo "skipped: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+source=${MIVO_SOURCE:?}
+build=${MIVO_WINDOWS_BUILD:-$source/build-windows}
+
+command -v wine >/dev/null || skip "Wine is not installed"
+for tool in xdotool xprop xwininfo xsetroot wmctrl iconv import compare convert; do
+  command -v $tool >/dev/null || skip "$tool is not installed"
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/mivo-wine.XXXXXX")
+app=$work/app
+mkdir -p "$app"
+unset QT_QPA_PLATFORM  # the session's choice for the Linux program; Windows has its own
+export MIVO_WINEPATH=
+[ -z "${MIVO_WINDOWS_APP:-}" ] && [ -f "$build/zip/mivo/mivo.exe" ] && MIVO_WINDOWS_APP=$build/zip/mivo
+if [ -n "${MIVO_WINDOWS_APP:-}" ]; then
+  [ -f "$MIVO_WINDOWS_APP/mivo.exe" ] || skip "no mivo.exe in $MIVO_WINDOWS_APP"
+  cp -r "$MIVO_WINDOWS_APP"/. "$app"
+else
+  [ -f "$build/mivo.exe" ] || skip "no Windows build: $build/mivo.exe is missing (bash scripts/windows.sh)"
+  qt=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null | head -n 1)
+  [ -d "$qt/bin" ] || skip "the Qt of the Windows build is not in $qt"
+  cp "$build/mivo.exe" "$app/"
+  export MIVO_WINEPATH="$qt/bin" QT_PLUGIN_PATH="Z:${qt//\//\\}\\plugins"
+fi
+rm -f "$app/set.ini"
+
+prefix=$work/prefix
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+run() { bash "$source/tests/env/wine-run.sh" "$prefix" "$@"; }
+
+# A new prefix, with a Chinese font where Windows has its own.
+run wineboot --init >/dev/null 2>&1 || fail "wineboot failed"
+for font in /usr/share/fonts/truetype/wqy/wqy-microhei.ttc; do
+  [ -f "$font" ] && cp "$font" "$prefix/drive_c/windows/Fonts/"
+done
+
+# set.ini as a Chinese Windows writes it: code page 936.
+ini_936() { iconv -f UTF-8 -t CP936 >"$app/set.ini"; }
+ini_utf8() { iconv -f CP936 -t UTF-8 "$app/set.ini"; }
+ini_936 <<'INI'
+[set]
+formleft=300
+formtop=200
+formwidth=473
+formheight=149
+shunxu=1
+cantts=1
+ttsname=Microsoft Simplified Chinese
+FormTransparent=0
+datanamegs=1
+datanameone=0
+[dataname]
+0=高一(1)班
+[data]
+0=|张伟|李娜
+INI
+
+title="Vokel- V1.9"
+# wait_window TITLE [SECONDS]: the id of the visible X window with that title.
+wait_window() {
+  local i id
+  for ((i = 0; i < ${2:-30} * 10; i++)); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+gone_window() {
+  local i
+  for ((i = 0; i < ${2:-15} * 10; i++)); do
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_exit() {
+  local pid=$1 i
+  for ((i = 0; i < ${2:-20} * 10; i++)); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
+    sleep 0.1
+  done
+  fail "process $pid did not end"
+}
+# shot ID FILE: the window as it is on the screen.
+shot() { sleep 0.5; import -window root -crop "$(xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {printf "%dx%d+%d+%d", w, h, x, y}')" "$2"; }
+differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
+# pixels FILE COLOUR: how many pixels of the picture have exactly that colour.
+pixels() {
+  convert "$1" -format %c histogram:info:- | awk -v c="$2" 'toupper($3) == c {n += $1} END {print n + 0}'
+}
+
+run "$app/mivo.exe" >"$work/first.log" 2>&1 & first=$!
+pids+=("$first")
+
+# Speaking is on, but Wine has no SAPI voice: the start says so and switches it off.
+box=$(wait_window "提示" 60) || fail "no message about the missing voice"
+xdotool windowactivate --sync "$box" key Return || true
+gone_window "提示" || fail "the message did not close"
+ini_utf8 | grep -qx 'cantts=0' || fail "cantts was not switched off: $(ini_utf8 | grep cantts)"
+
+win=$(wait_window "$title") || fail "no main window"
+sleep 1
+# The stored place is the outer one: the client area lies inside it, within a frame.
+eval "$(xwininfo -id "$win" | awk '/Absolute upper-left X:/ {print "x=" $4} /Absolute upper-left Y:/ {print "y=" $4}')"
+[ "$x" -ge 300 ] && [ "$x" -le 320 ] && [ "$y" -ge 200 ] && [ "$y" -le 240 ] ||
+  fail "the window is at $x,$y, not inside its stored place 300,200"
+states=$(xprop -id "$win" _NET_WM_STATE)
+for state in ABOVE SKIP_TASKBAR SKIP_PAGER; do
+  [[ $states == *"_NET_WM_STATE_$state"* ]] || fail "no _NET_WM_STATE_$state: $states"
+done
+shot "$win" "$work/ready.png"
+
+# The first call by a click on the name, the second by F4 with the window focused; in
+# stored order the third comes back to the first name.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+shot "$win" "$work/name1.png"
+differ "$work/ready.png" "$work/name1.png" || fail "the click called no name"
+import -window root "$work/desktop.png"
+xdotool windowactivate --sync "$win" key F4
+shot "$win" "$work/name2.png"
+differ "$work/name1.png" "$work/name2.png" || fail "F4 did not call the next name"
+xdotool key F4
+shot "$win" "$work/name3.png"
+differ "$work/name1.png" "$work/name3.png" && fail "the third call did not show the first name again"
+
+# A second start is refused with the message, ends with code 0 and leaves the first alone.
+run "$app/mivo.exe" >"$work/second.log" 2>&1 & second=$!
+pids+=("$second")
+box=$(wait_window "提示" 30) || fail "the second start showed no message"
+xdotool windowactivate --sync "$box" key Return || true
+wait_exit "$second" || fail "the refused start ended with code $?"
+[ "$(xdotool search --onlyvisible --name "^$title\$" | wc -l)" -eq 1 ] || fail "not one main window"
+
+# The tray icon: a window of the program docked in the tray host; its menu's "退出" closes.
+tray=$(xdotool search --class '^trayer$' | head -n 1)
+icon=$(xwininfo -children -id "$(xwininfo -root -children | awk '/trayer/ {print $1; exit}')" |
+       awk '/^ +0x/ {print $1}' | head -n 1)
+[ -n "$tray" ] && [ -n "$icon" ] || fail "no tray icon"
+eval "$(xwininfo -id "$icon" | awk '/Absolute upper-left X:/ {print "ix=" $4} /Absolute upper-left Y:/ {print "iy=" $4} /Width:/ {print "iw=" $2} /Height:/ {print "ih=" $2}')"
+xdotool mousemove --sync $((ix + iw / 2)) $((iy + ih / 2)) click 3
+sleep 1
+xdotool key Up Return
+wait_exit "$first" || fail "the tray menu's 退出 ended the program with code $?"
+
+# Closing wrote set.ini in code page 936: the names are still there, the place stored.
+grep -q "$(printf '张伟|李娜' | iconv -t CP936)" "$app/set.ini" || fail "set.ini lost its code page 936 names"
+iconv -f UTF-8 -t UTF-8 "$app/set.ini" >/dev/null 2>&1 && fail "set.ini was rewritten in UTF-8"
+ini_utf8 | grep -qx 'formleft=300' || fail "formleft: $(ini_utf8 | grep formleft)"
+ini_utf8 | grep -qx 'formtop=200' || fail "formtop: $(ini_utf8 | grep formtop)"
+
+# The see-through look: no pixel of the window colour (clMaroon) reaches the screen, the
+# name's do. Without it the same window shows its black background.
+ini_utf8 | sed 's/^FormTransparent=0$/FormTransparent=1/' | ini_936
+xsetroot -solid '#3366AA'
+run "$app/mivo.exe" >"$work/third.log" 2>&1 & third=$!
+pids+=("$third")
+win=$(wait_window "$title" 60) || fail "no main window with the see-through look"
+shot "$win" "$work/see-through.png"
+[ "$(pixels "$work/see-through.png" '#800000')" -eq 0 ] || fail "the window colour shows in the see-through look"
+# The desktop behind the window shows through most of it.
+[ "$(pixels "$work/see-through.png" '#3366AA')" -gt "$((WIDTH * HEIGHT / 2))" ] ||
+  fail "the desktop does not show through the see-through look"
+[ "$(pixels "$work/see-through.png" '#00FF00')" -gt 50 ] || fail "no lime text in the see-through look"
+import -window root "$work/desktop-see-through.png"
+[ -n "${MIVO_WINE_SCREENSHOTS:-}" ] && cp "$work"/*.png "$MIVO_WINE_SCREENSHOTS"/
+xdotool windowactivate --sync "$win" key F4
+sleep 0.5
+wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$win"
+wait_exit "$third" || fail "closing ended the program with code $?"
+ini_utf8 | grep -qx 'FormTransparent=1' || fail "the see-through look was not stored"
+echo "mivo.exe under Wine: ok"
