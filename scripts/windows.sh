@@ -99,8 +99,9 @@ fi
 build=$root/build-windows
 mkdir -p "$build"
 echo "== mivo for Windows: configure and build in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr \
+# Qt's own toolchain file adds its prefix to the cross-compiler's search root, then loads ours.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DMIVO_TESTS="$tests" >"$build/configure.log" 2>&1 ||
   { tail -n 30 "$build/configure.log" >&2; echo "configuring failed; its log: $build/configure.log" >&2; exit 1; }
 cmake --build "$build" --parallel "$jobs"
