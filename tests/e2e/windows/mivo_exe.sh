@@ -181,8 +181,9 @@ ini_utf8 | grep -qx 'formleft=300' || fail "formleft: $(ini_utf8 | grep formleft
 ini_utf8 | grep -qx 'formtop=200' || fail "formtop: $(ini_utf8 | grep formtop)"
 
 # The see-through look: no pixel of the window colour (clMaroon) reaches the screen, the
-# name's do. Without it the same window shows its black background.
-ini_utf8 | sed 's/^FormTransparent=0$/FormTransparent=1/' >"$work/next.ini"
+# desktop behind the window does, and the name's text.
+# Without a border too: the toolkit restyles a frameless window at every repaint.
+ini_utf8 | sed 's/^FormTransparent=0$/FormTransparent=1/; s/^BorderStyleNone=0$/BorderStyleNone=1/' >"$work/next.ini"
 ini_936 <"$work/next.ini"
 xsetroot -solid '#3366AA'
 run "$app/mivo.exe" >"$work/third.log" 2>&1 & third=$!
@@ -200,4 +201,5 @@ sleep 0.5
 wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$win"
 wait_exit "$third" || fail "closing ended the program with code $?"
 ini_utf8 | grep -qx 'FormTransparent=1' || fail "the see-through look was not stored"
+ini_utf8 | grep -qx 'BorderStyleNone=1' || fail "the borderless look was not stored"
 echo "mivo.exe under Wine: ok"
