@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # mivo.exe under Wine, driven from outside on the session's X display: the window at its
 # stored place, on top and off the taskbar; a click and F4 calling the names of a set.ini in
-# code page 936; the tray icon; a second start refused; closing writing set.ini
+# code page 936 and by `mivo.exe --call`; the tray icon; a second start refused; closing writing set.ini
 # in code page 936; speaking switched on without a voice; the see-through look.
 # It runs the folder the portable zip is made of (MIVO_WINDOWS_BUILD/zip/mivo, or the folder
 # MIVO_WINDOWS_APP), else MIVO_WINDOWS_BUILD's mivo.exe with the Qt it was built against.
@@ -153,6 +153,10 @@ differ "$work/name1.png" "$work/name2.png" || fail "F4 did not call the next nam
 xdotool key F4
 shot "$win" "$work/name3.png"
 differ "$work/name1.png" "$work/name3.png" && fail "the third call did not show the first name again"
+# `mivo.exe --call` hands a call to the running instance and ends with code 0.
+run "$app/mivo.exe" --call >"$work/call.log" 2>&1 || fail "mivo.exe --call ended with code $?"
+shot "$win" "$work/name4.png"
+differ "$work/name2.png" "$work/name4.png" && fail "--call did not call the next name"
 
 # A second start is refused with the message, ends with code 0 and leaves the first alone.
 run "$app/mivo.exe" >"$work/second.log" 2>&1 & second=$!
