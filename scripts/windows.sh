@@ -77,8 +77,11 @@ build_qt() {
     tail -n 40 "$work/build.log" >&2
     exit 1
   fi
-  touch "$qt_prefix/.complete"
   echo "== Qt built and installed in $((SECONDS - t0)) s: $qt_prefix"
+  # The log and ninja's step times stay with the cached copy; the build folder goes.
+  cp "$work/build.log" "$qt_prefix/build.log"
+  cp "$work/.ninja_log" "$qt_prefix/ninja-steps.log"
+  touch "$qt_prefix/.complete"
   rm -rf "$work"
 }
 
@@ -99,11 +102,13 @@ fi
 build=$root/build-windows
 mkdir -p "$build"
 echo "== mivo for Windows: configure and build in $build"
-# Qt's own toolchain file adds its prefix to the cross-compiler's search root, then loads ours.
+# Qt's own toolchain file puts Qt's folder among the cross-compiler's search roots and loads ours.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DMIVO_TESTS="$tests" >"$build/configure.log" 2>&1 ||
   { tail -n 30 "$build/configure.log" >&2; echo "configuring failed; its log: $build/configure.log" >&2; exit 1; }
+# The tests are listed at build time by running them under Wine: its prefix comes first.
+[ "$tests" = OFF ] || bash "$root/tests/env/wine-run.sh" "$build/wine-prefix" --prepare
 cmake --build "$build" --parallel "$jobs"
 
 # The portable zip: everything mivo.exe needs in one folder, set.ini beside it.
@@ -113,7 +118,6 @@ stage=$build/zip/mivo
 rm -rf "$build/zip"
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
 cp "$build/mivo.exe" "$stage/"
-x86_64-w64-mingw32-strip "$stage/mivo.exe"
 for m in Core Gui Widgets Network; do cp "$qt_prefix/bin/Qt6$m.dll" "$stage/"; done
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/" 2>/dev/null || rmdir "$stage/styles"
@@ -125,6 +129,8 @@ done
 # The toolkit's own buttons in Chinese (Debian's qt6-translations-l10n), found through qt.conf.
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/" 2>/dev/null || rmdir "$stage/translations"
 printf '[Paths]\r\nPrefix = .\r\n' >"$stage/qt.conf"
+# Debug information out: the mingw runtime alone carries 20 MB of it.
+find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
 cp "$build/src/app/set-cp936.ini" "$stage/set.ini"
 cp "$build/src/app/icon/mivo.ico" "$stage/"
 # Every DLL the program and its plugins import is in the folder or one of Windows' own.
@@ -138,4 +144,4 @@ mkdir -p "$root/dist"
 rm -f "$root/dist/$name.zip"
 (cd "$build/zip" && zip -qr9X "$root/dist/$name.zip" mivo)
 echo "== $root/dist/$name.zip ($(du -k "$root/dist/$name.zip" | cut -f1) KiB):"
-unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^-----/,$d' | awk '{printf "   %9s  %s\n", $1, $4}'
+unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^-----/,$d' | awk '$1 > 0 {printf "   %9s  %s\n", $1, $4}' | sort -k2

@@ -4,8 +4,9 @@
 # Chinese locale, so that the ANSI code page is 936 as on a Chinese Windows. The mingw runtime
 # DLLs are found through WINEPATH; MIVO_WINEPATH adds folders (Windows or Linux paths).
 # Usage: wine-run.sh PREFIX PROGRAM.exe [ARG...]
+#        wine-run.sh PREFIX --prepare       only make the prefix (it takes some seconds)
 set -euo pipefail
-[ $# -ge 2 ] || { echo "usage: $0 PREFIX PROGRAM.exe [ARG...]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 PREFIX PROGRAM.exe [ARG...] | PREFIX --prepare" >&2; exit 2; }
 export WINEPREFIX=$1
 shift
 export WINEARCH=win64 WINEDEBUG=-all
@@ -38,4 +39,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   flock -u 9
   exec 9>&-
 fi
+[ "$1" != --prepare ] || exit 0
 exec wine "$@"
