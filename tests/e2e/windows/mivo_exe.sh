@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # mivo.exe under Wine, driven from outside on the session's X display: the window at its
 # stored place, on top and off the taskbar; a click and F4 calling the names of a set.ini in
-# code page 936 and by `mivo.exe --call`; the tray icon; a second start refused; closing writing set.ini
-# in code page 936; speaking switched on without a voice; the see-through look.
+# code page 936 and by `mivo.exe --call`; the tray icon; a second start refused; a hotkey
+# another program holds; closing writing set.ini in code page 936; speaking switched on
+# without a voice; the see-through look.
 # It runs the folder the portable zip is made of (MIVO_WINDOWS_BUILD/zip/mivo, or the folder
 # MIVO_WINDOWS_APP), else MIVO_WINDOWS_BUILD's mivo.exe with the Qt it was built against.
 # MIVO_WINE_SCREENSHOTS: a folder that gets the screenshots taken on the way.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source=${MIVO_SOURCE:?}
 build=${MIVO_WINDOWS_BUILD:-$source/build-windows}
 
 command -v wine >/dev/null || skip "Wine is not installed"
-for tool in xdotool xprop xwininfo xsetroot wmctrl iconv import compare convert; do
+for tool in xdotool xprop xwininfo xsetroot wmctrl iconv import compare convert x86_64-w64-mingw32-gcc; do
   command -v $tool >/dev/null || skip "$tool is not installed"
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/mivo-wine.XXXXXX")
@@ -190,8 +192,17 @@ ini_utf8 | grep -qx 'formtop=200' || fail "formtop: $(ini_utf8 | grep formtop)"
 ini_utf8 | sed 's/^FormTransparent=0$/FormTransparent=1/; s/^BorderStyleNone=0$/BorderStyleNone=1/' >"$work/next.ini"
 ini_936 <"$work/next.ini"
 xsetroot -solid '#3366AA'
+# Another program holds F4: the start says that the roll-call hotkey is taken.
+x86_64-w64-mingw32-gcc -O2 -o "$work/hold_hotkey.exe" "$here/hold_hotkey.c"
+run "$work/hold_hotkey.exe" >"$work/hold.log" 2>&1 & holder=$!
+pids+=("$holder")
+for ((i = 0; i < 300; i++)); do grep -q 'holding F4' "$work/hold.log" && break; sleep 0.1; done
+grep -q 'holding F4' "$work/hold.log" || fail "the helper could not hold F4: $(cat "$work/hold.log")"
 run "$app/mivo.exe" >"$work/third.log" 2>&1 & third=$!
 pids+=("$third")
+wait_window "Vokel" 60 >/dev/null || fail "no message that F4 is taken"
+answer "Vokel" || fail "the message that F4 is taken did not close"
+kill "$holder"
 win=$(wait_window "$title" 60) || fail "no main window with the see-through look"
 shot "$win" "$work/see-through.png"
 import -window root "$work/desktop-see-through.png"
