@@ -21,6 +21,16 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/mivo-wine.XXXXXX")
 app=$work/app
 mkdir -p "$app"
+prefix=$work/prefix
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  [ -n "${MIVO_WINE_SCREENSHOTS:-}" ] && cp "$work"/*.png "$MIVO_WINE_SCREENSHOTS"/ 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 unset QT_QPA_PLATFORM  # the session's choice for the Linux program; Windows has its own
 export MIVO_WINEPATH=
 [ -z "${MIVO_WINDOWS_APP:-}" ] && [ -f "$build/zip/mivo/mivo.exe" ] && MIVO_WINDOWS_APP=$build/zip/mivo
@@ -36,16 +46,6 @@ else
 fi
 rm -f "$app/set.ini"
 
-prefix=$work/prefix
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-  [ -n "${MIVO_WINE_SCREENSHOTS:-}" ] && cp "$work"/*.png "$MIVO_WINE_SCREENSHOTS"/ 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 run() { bash "$source/tests/env/wine-run.sh" "$prefix" "$@"; }
 
 # A new prefix, with a Chinese font where Windows has its own.
