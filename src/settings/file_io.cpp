@@ -142,9 +142,19 @@ void RemoveFile(const fs::path& path) { ::DeleteFileW(path.c_str()); }
 // its attributes and security settings; a new one is moved in, written through to disk.
 bool MoveOver(const fs::path& temp, const fs::path& target, bool exists) {
     if (exists) {
+        // ReplaceFileW is only tried once nobody holds the file against writing or deleting
+        // it: Wine's leaves a copy of the file behind each time it fails for that.
+        auto free = [&] {
+            HANDLE h = ::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE) return false;
+            ::CloseHandle(h);
+            return true;
+        };
         const bool replaced = RetryWhileShared([&] {
-            return ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                  nullptr, nullptr) != 0;
+            return free() && ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                            nullptr, nullptr) != 0;
         });
         if (replaced) return true;
         // The target went away meanwhile: then a plain move puts the file in place.

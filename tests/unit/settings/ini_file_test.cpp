@@ -386,6 +386,49 @@ void ExpectRefusedWrite(const fs::path& file, const fs::path& folder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), entriesBefore);
 }
 
+#ifdef _WIN32
+// Another program holding set.ini open: one that lets others delete it (as the program's own
+// reads do) does not stop a save; one that does not is waited for a moment, then the save is
+// refused and the file stays as it was.
+HANDLE HoldOpen(const fs::path& file, DWORD share) {
+    return ::CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST(WindowsSharing, ReaderThatSharesDeleteDoesNotStopASave) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nk=1\n");
+    HANDLE holder = HoldOpen(file, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    IniFile(file).WriteString("set", "k", "2");
+    ::CloseHandle(holder);
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=2\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(WindowsSharing, HolderThatSharesOnlyReadingGetsTheSaveRefused) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nk=1\n");
+    HANDLE holder = HoldOpen(file, FILE_SHARE_READ);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    IniFile ini(file);
+    EXPECT_EQ(ini.ReadString("set", "k", ""), "1");  // reading still works
+    try {
+        ini.WriteString("set", "k", "2");
+        ADD_FAILURE() << "write was not refused";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + file.string());
+    }
+    ::CloseHandle(holder);
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    // Once the other program lets go, the same save goes through.
+    ini.WriteString("set", "k", "2");
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=2\n");
+}
+#endif
+
 // Permission bits are checked by the program itself, so these hold when the tests run as root.
 TEST(RefusedWrite, ReadOnlyFile) {
     TempFolder dir;

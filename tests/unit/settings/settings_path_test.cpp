@@ -68,7 +68,9 @@ TEST_P(ChooseSettingsPathTest, PicksBesideOrTheUsersFile) {
 #ifdef _WIN32
     // Wine runs the tests as the Linux user (root here), and Windows refuses a plain user a
     // folder through its security settings, not by a mode: nothing to make read-only.
-    if (!c.folderWritable) GTEST_SKIP() << "a folder refused to a plain user needs Windows security settings";
+    // Only an empty folder's answer depends on it; the other layouts are checked all the same.
+    if (!c.folderWritable && c.beside == Beside::Nothing && !c.installedDefault)
+        GTEST_SKIP() << "a folder refused to a plain user needs Windows security settings";
     if (c.beside == Beside::DanglingLink) GTEST_SKIP() << "symbolic links need a privilege on Windows";
 #endif
     TempFolder dir;
