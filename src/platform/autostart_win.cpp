@@ -9,8 +9,10 @@ constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersio
 constexpr const wchar_t* kValue = L"mivo";
 
 bool HasValue(HKEY root) {
-    return RegGetValueW(root, kRunKey, kValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
-                        nullptr, nullptr) == ERROR_SUCCESS;
+    // Asking for REG_EXPAND_SZ is refused as an invalid parameter unless it is not expanded.
+    return RegGetValueW(root, kRunKey, kValue,
+                        RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, nullptr,
+                        nullptr) == ERROR_SUCCESS;
 }
 
 }  // namespace
