@@ -136,10 +136,15 @@ sleep 1
 eval "$(xwininfo -id "$win" | awk '/Absolute upper-left X:/ {print "x=" $4} /Absolute upper-left Y:/ {print "y=" $4}')"
 [ "$x" -ge 284 ] && [ "$x" -le 316 ] && [ "$y" -ge 184 ] && [ "$y" -le 240 ] ||
   fail "the window is at $x,$y, not at its stored place 300,200"
-states=$(xprop -id "$win" _NET_WM_STATE)
-for state in ABOVE SKIP_TASKBAR SKIP_PAGER; do
-  [[ $states == *"_NET_WM_STATE_$state"* ]] || fail "no _NET_WM_STATE_$state: $states"
-done
+# on_top_off_taskbar ID: the window manager keeps it above the others and off the taskbar.
+on_top_off_taskbar() {
+  local states state
+  states=$(xprop -id "$1" _NET_WM_STATE)
+  for state in ABOVE SKIP_TASKBAR SKIP_PAGER; do
+    [[ $states == *"_NET_WM_STATE_$state"* ]] || fail "no _NET_WM_STATE_$state: $states"
+  done
+}
+on_top_off_taskbar "$win"
 shot "$win" "$work/ready.png"
 
 # The first call by a click on the name, the second by F4 with the window focused; in
@@ -204,6 +209,9 @@ wait_window "Vokel" 60 >/dev/null || fail "no message that F4 is taken"
 answer "Vokel" || fail "the message that F4 is taken did not close"
 kill "$holder"
 win=$(wait_window "$title" 60) || fail "no main window with the see-through look"
+# The frameless window's style is set anew at every repaint: it stays a tool window.
+sleep 1
+on_top_off_taskbar "$win"
 shot "$win" "$work/see-through.png"
 import -window root "$work/desktop-see-through.png"
 [ "$(pixels "$work/see-through.png" '#800000')" -eq 0 ] || fail "the window colour shows in the see-through look"
