@@ -27,9 +27,8 @@ public:
             return RegisterClassExW(&wc);
         }();
         if (windowClass)
-            window_ = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(ULONG_PTR(windowClass)), L"", 0, 0, 0,
-                                      0, 0,
-                                      HWND_MESSAGE, nullptr, instance, nullptr);
+            window_ = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(ULONG_PTR(windowClass)), L"",
+                                      0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
         if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
 
