@@ -3,7 +3,7 @@
 # stored place, on top and off the taskbar; a click and F4 calling the names of a set.ini in
 # code page 936 and by `mivo.exe --call`; the tray icon; a second start refused; a hotkey
 # another program holds; closing writing set.ini in code page 936; speaking switched on
-# without a voice; the see-through look.
+# without a voice; the see-through look, on at the start and off through the pop-up menu.
 # It runs the folder the portable zip is made of (MIVO_WINDOWS_BUILD/zip/mivo, or the folder
 # MIVO_WINDOWS_APP), else MIVO_WINDOWS_BUILD's mivo.exe with the Qt it was built against.
 # MIVO_WINE_SCREENSHOTS: a folder that gets the screenshots taken on the way.
@@ -219,10 +219,24 @@ import -window root "$work/desktop-see-through.png"
 [ "$(pixels "$work/see-through.png" '#3366AA')" -gt "$((WIDTH * HEIGHT / 2))" ] ||
   fail "the desktop does not show through the see-through look"
 [ "$(pixels "$work/see-through.png" '#00FF00')" -gt 50 ] || fail "no lime text in the see-through look"
-xdotool windowactivate --sync "$win" key F4
-sleep 0.5
-wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$win"
-wait_exit "$third" || fail "closing ended the program with code $?"
-ini_utf8 | grep -qx 'FormTransparent=1' || fail "the see-through look was not stored"
+# "窗口透明" of the pop-up menu (its seventh entry) switches the look off: the name gets its
+# black background back and nothing of the desktop shows through. The menu opens on the
+# text, where the window takes clicks.
+lime=$(convert "$work/see-through.png" txt:- | awk -F'[,: ]+' '/#00FF00/ && !p {print $1, $2; p = 1}')
+eval "$(xwininfo -id "$win" | awk '/Absolute upper-left X:/ {print "wx=" $4} /Absolute upper-left Y:/ {print "wy=" $4}')"
+[ -n "$lime" ] || fail "no pixel of the name's text to click"
+xdotool mousemove --sync $((wx + ${lime% *})) $((wy + ${lime#* })) click 3
+sleep 1
+xdotool key Down Down Down Down Down Down Down Return
+shot "$win" "$work/see-through-off.png"
+[ "$(pixels "$work/see-through-off.png" '#3366AA')" -eq 0 ] || fail "the desktop still shows through after 窗口透明"
+[ "$(pixels "$work/see-through-off.png" '#000000')" -gt "$((WIDTH * HEIGHT / 2))" ] ||
+  fail "the name's background did not come back after 窗口透明"
+# "退出软件", the menu's last entry, ends the program with the shutdown.
+xdotool mousemove --sync $((wx + 20)) $((wy + 20)) click 3
+sleep 1
+xdotool key Up Return
+wait_exit "$third" || fail "退出软件 ended the program with code $?"
+ini_utf8 | grep -qx 'FormTransparent=0' || fail "the look switched off was not stored"
 ini_utf8 | grep -qx 'BorderStyleNone=1' || fail "the borderless look was not stored"
 echo "mivo.exe under Wine: ok"
