@@ -2,8 +2,9 @@
 # Installs what is missing, builds mivo and runs every test: the unit, GUI, speech and
 # end-to-end tests inside a private X session (Xvfb, a window manager, a tray, a sound
 # server and the speech service), then all of them again in a build with AddressSanitizer,
-# LeakSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a few seconds, and the
-# Debian package installed into a fresh Debian 12 root.
+# LeakSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a few seconds, the
+# Windows build with the core's unit tests under Wine, and the Debian package installed into
+# a fresh Debian 12 root.
 # Every run goes on after a failure; the closing line adds them all up:
 # "tests: N passed, M failed, K skipped", with the skipped and failed tests named above it.
 set -euo pipefail
@@ -24,7 +25,7 @@ source "$root/scripts/test-runs.sh"
 
 echo "== tests"
 ctest_run main bash "$root/tests/env/with-session.sh" \
-  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE wayland || true
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows' || true
 
 echo "== hotkeys in Wayland sessions (KWin and the real shortcut portal, each test its own desktop)"
 ctest_run wayland ctest --test-dir "$root/build" --output-on-failure --timeout 300 -L wayland || true
@@ -35,11 +36,19 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMIVO_TESTS
 cmake --build "$root/build-sanitize" -j"$jobs"
 (source "$root/tests/sanitizers/sanitizer-env.sh" &&
   ctest_run sanitize bash "$root/tests/env/with-session.sh" \
-    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE wayland) || true
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows') || true
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then
   echo "== fuzz targets, briefly"
   step_run fuzz bash "$root/tests/fuzz/run.sh" "$root/build-fuzz" "${MIVO_FUZZ_SECONDS:-5}" || true
+fi
+
+echo "== the Windows build: Qt for Windows (built once, then cached), mivo.exe and its zip; the core's unit tests under Wine"
+if step_run windows-build bash "$root/scripts/windows.sh" --tests; then
+  ctest_run windows ctest --test-dir "$root/build-windows" --output-on-failure -j"$jobs" --timeout 300 -L windows || true
+  # mivo.exe itself, from the zip's folder, under Wine on the private desktop.
+  ctest_run windows-e2e bash "$root/tests/env/with-session.sh" \
+    ctest --test-dir "$root/build" --output-on-failure --timeout 300 -L windows || true
 fi
 
 echo "== the Debian package in a fresh Debian 12 root"

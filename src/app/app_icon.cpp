@@ -3,8 +3,14 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#ifdef MIVO_ICON_PNG
+#include <QImage>
+#else
 #include <QSvgRenderer>
+#endif
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -12,9 +18,34 @@
 namespace mivo {
 namespace {
 
+#ifdef MIVO_ICON_PNG
+// Without an SVG module (the Windows build) the icon comes as PNG files made from the same
+// SVG at build time, ":/mivo-<side>.png"; a size between them is scaled from the next larger.
+class PngIconSource {
+public:
+    void render(QPainter* painter, const QRectF& target) {
+        const int side = int(target.width() + 0.5);
+        static constexpr int kSides[] = {16, 24, 32, 48, 64, 128, 256};
+        int pick = kSides[std::size(kSides) - 1];
+        for (int s : kSides)
+            if (s >= side) {
+                pick = s;
+                break;
+            }
+        const QImage image(QStringLiteral(":/mivo-%1.png").arg(pick));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, image);
+    }
+};
+#endif
+
 class RenderedIconEngine : public QIconEngine {
 public:
+#ifdef MIVO_ICON_PNG
+    RenderedIconEngine() : renderer_(std::make_shared<PngIconSource>()) {}
+#else
     RenderedIconEngine() : renderer_(std::make_shared<QSvgRenderer>(QStringLiteral(":/mivo.svg"))) {}
+#endif
 
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
         if (size.isEmpty()) return {};
@@ -46,7 +77,11 @@ public:
     QIconEngine* clone() const override { return new RenderedIconEngine(*this); }
 
 private:
+#ifdef MIVO_ICON_PNG
+    std::shared_ptr<PngIconSource> renderer_;
+#else
     std::shared_ptr<QSvgRenderer> renderer_;
+#endif
     std::map<std::pair<int, int>, QPixmap> pixmaps_;
 };
 

@@ -50,10 +50,12 @@ int RunCommand(int argc, char* argv[], mivo::HotkeyAction action) {
 int main(int argc, char* argv[]) {
     if (argc >= 2)
         if (auto action = mivo::CommandOption(argv[1])) return RunCommand(argc, argv, *action);
+#ifndef _WIN32
     // Placing the window, keeping it on top and grabbing keys need X11; under Wayland the
-    // program runs through XWayland.
+    // program runs through XWayland. (Windows has one platform; Wine passes DISPLAY on.)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mivo"));
     QApplication::setQuitOnLastWindowClosed(false);  // the window may be hidden to the tray

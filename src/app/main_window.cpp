@@ -19,7 +19,11 @@
 #include "../platform/colors.h"
 #include "../platform/event_sound.h"
 #include "../platform/messages.h"
+#ifdef _WIN32
+#include "../platform/speech_sapi.h"
+#else
 #include "../platform/speech_dispatcher.h"
+#endif
 #include "../platform/window_effects.h"
 #include "../settings/errors.h"
 #include "../settings/ini_file.h"
@@ -82,7 +86,11 @@ private:
 MainWindowServices MainWindowServices::System() {
     MainWindowServices s;
     s.hotkeys = ChooseHotkeyService(&s.x11OnlyInWayland);
+#ifdef _WIN32
+    s.speech = CreateSapiEngine();
+#else
     s.speech = CreateSpeechDispatcherEngine();
+#endif
     s.endSound = [] { mivo::PlayEndSound(); };
     return s;
 }
@@ -677,6 +685,8 @@ void TFrmMain_mivo::ScheduleShape() {
 }
 
 void TFrmMain_mivo::UpdateShape() {
+    // Where the window system has a colour key of its own, it keys out the window colour.
+    if (SetColorKey(this, SeeThrough(), ToQColor(windowColor_))) return;
     if (!SeeThrough()) {
         if (!mask().isEmpty()) clearMask();
         return;

@@ -12,12 +12,12 @@ inline constexpr uint16_t kHotKeyCtrl = 0x4000;
 inline constexpr uint16_t kHotKeyAlt = 0x8000;
 inline constexpr uint16_t kHotKeyCodeMask = 0x1FFF;
 
-// The Shift, Ctrl and Alt bits of a field value as MOD_* flags.
+// The Shift, Ctrl and Alt bits of a field value as kMod* flags.
 constexpr uint16_t ShiftToModifiers(uint16_t shiftState) {
     uint16_t modifiers = 0;
-    if (shiftState & kHotKeyShift) modifiers |= MOD_SHIFT;
-    if (shiftState & kHotKeyCtrl) modifiers |= MOD_CONTROL;
-    if (shiftState & kHotKeyAlt) modifiers |= MOD_ALT;
+    if (shiftState & kHotKeyShift) modifiers |= kModShift;
+    if (shiftState & kHotKeyCtrl) modifiers |= kModControl;
+    if (shiftState & kHotKeyAlt) modifiers |= kModAlt;
     return modifiers;
 }
 
@@ -30,12 +30,12 @@ constexpr void ControlValueToHotKey(uint16_t value, HotKeyGroup& group) {
 }
 
 // Stored Key and Modifiers -> field value. The bits are added, not or-ed, as the stored
-// form has always been read; MOD_WIN has no place in a field value and is dropped.
+// form has always been read; kModWin has no place in a field value and is dropped.
 constexpr uint16_t HotKeyToControlValue(uint16_t key, uint16_t modifiers) {
     uint16_t value = key;
-    if (modifiers & MOD_SHIFT) value = uint16_t(value + kHotKeyShift);
-    if (modifiers & MOD_CONTROL) value = uint16_t(value + kHotKeyCtrl);
-    if (modifiers & MOD_ALT) value = uint16_t(value + kHotKeyAlt);
+    if (modifiers & kModShift) value = uint16_t(value + kHotKeyShift);
+    if (modifiers & kModControl) value = uint16_t(value + kHotKeyCtrl);
+    if (modifiers & kModAlt) value = uint16_t(value + kHotKeyAlt);
     return value;
 }
 

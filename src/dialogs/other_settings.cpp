@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -68,8 +69,14 @@ uint16_t StoredHotKey(const IniFile& ini, const char* keyName, int32_t keyDefaul
 }
 
 std::filesystem::path ExecutablePath() {
+#ifdef _WIN32
+    // Windows paths are UTF-16: every character of the folder's name is kept.
+    return std::filesystem::path(
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdWString());
+#else
     return std::filesystem::path(
         QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+#endif
 }
 
 }  // namespace

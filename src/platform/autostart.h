@@ -1,21 +1,29 @@
 #pragma once
-// Starting with the desktop session: the per-user XDG autostart entry mivo.desktop.
+// Starting with the desktop session: on Linux the per-user XDG autostart entry mivo.desktop,
+// on Windows the value "mivo" of the Run key.
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace mivo {
 
-// $XDG_CONFIG_HOME/autostart (default ~/.config/autostart)/mivo.desktop.
-std::optional<std::filesystem::path> AutostartEntryPath();
+// Linux: whether the entry exists. Windows: whether the value exists under the current
+// user's or the machine's Run key.
 bool AutostartEnabled();
 enum class AutostartResult { Done, NoFolder, WriteFailed };
-// Writes the entry with `executable` quoted by the desktop-entry rules. NoFolder when the
-// autostart folder cannot be made or used (nothing is reported then), WriteFailed when the
-// entry itself cannot be written.
+// Writes the entry, `executable` quoted. NoFolder when the autostart folder (the Run key)
+// cannot be made or opened (nothing is reported then), WriteFailed when the entry itself
+// cannot be written. Windows writes the current user's Run key: the machine's needs an
+// administrator.
 AutostartResult EnableAutostart(const std::filesystem::path& executable);
+// Removes the entry; one that is not there is as good as removed.
 void DisableAutostart();
+
+#ifndef _WIN32
+// $XDG_CONFIG_HOME/autostart (default ~/.config/autostart)/mivo.desktop.
+std::optional<std::filesystem::path> AutostartEntryPath();
 // The Exec value for an executable path: quoted, with ", `, $ and \ escaped and % doubled.
 std::string DesktopExecQuote(const std::string& path);
+#endif
 
 }  // namespace mivo

@@ -1,6 +1,6 @@
 #pragma once
 // System-wide hotkeys for the main window. Key codes and modifiers are those stored in
-// set.ini: virtual-key codes (115 = F4) and MOD_ALT 1, MOD_CONTROL 2, MOD_SHIFT 4, MOD_WIN 8.
+// set.ini: virtual-key codes (115 = F4) and kModAlt 1, kModControl 2, kModShift 4, kModWin 8.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "settings/run_state.h"
 #include "vk_keys.h"
 
 namespace mivo {
 namespace {
 
-constexpr uint16_t kModAlt = 1, kModControl = 2, kModShift = 4, kModWin = 8;
 constexpr uint16_t kCoreModifiers = 0xFF;  // Shift, Lock, Control, Mod1 to Mod5
 constexpr int kColumns = 8;                // keysyms looked at per keycode
 

@@ -2,6 +2,7 @@
 // One instance per user and X display: a local socket in the abstract namespace, bound
 // with the plain system calls (no network library to load at start).
 // Binding it is atomic, and the name vanishes with the process, even when it is killed.
+// On Windows, one per logon session: a named mutex, with the server on a named pipe.
 // The same server takes the commands of `mivo --call`, `--toggle` and `--countdown`, so a
 // desktop without a hotkey service of its own can bind them to keys.
 #include <QString>
@@ -13,6 +14,9 @@
 
 #include "hotkeys.h"
 
+class QByteArray;
+class QLocalSocket;
+class QLocalServer;
 class QSocketNotifier;
 
 namespace mivo {
@@ -34,17 +38,28 @@ public:
     void SetCommandHandler(CommandHandler handler);
 
 private:
-    struct Connection;
     void Serve();
+#ifdef _WIN32
+    void Read(QLocalSocket* socket);
+
+    QLocalServer* server_ = nullptr;
+    void* mark_ = nullptr;  // the mutex held while this instance runs
+#else
+    struct Connection;
     void Read(Connection* connection);
     void Drop(Connection* connection);
 
     int listener_ = -1;
     QSocketNotifier* accepting_ = nullptr;
-    CommandHandler handler_;
     std::vector<std::unique_ptr<Connection>> connections_;
-    std::vector<std::unique_ptr<Connection>> dropped_;  // answered or given up, deleted soon
+#endif
+    CommandHandler handler_;
 };
+
+// The wire: one line each way, the command's word, then "ok" or "unknown".
+constexpr long long kCommandLineMax = 64;
+const char* CommandWord(HotkeyAction action);
+std::optional<HotkeyAction> CommandOfWord(const QByteArray& word);
 
 enum class CommandResult { Done, NoInstance, NoAnswer };
 

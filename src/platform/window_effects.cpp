@@ -110,4 +110,6 @@ bool HasSkipTaskbar(QWidget* window) {
            Contains(atoms, Atom(c, "_NET_WM_STATE_SKIP_PAGER"));
 }
 
+bool SetColorKey(QWidget*, bool, const QColor&) { return false; }
+
 }  // namespace mivo

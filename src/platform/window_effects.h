@@ -1,4 +1,5 @@
 #pragma once
+class QColor;
 class QWidget;
 
 namespace mivo {
@@ -14,4 +15,8 @@ void SetSkipTaskbar(QWidget* window);
 void WaitUntilWithdrawn(QWidget* window);
 // Whether the window manager lists both states on the window now (for tests).
 bool HasSkipTaskbar(QWidget* window);
+// The see-through look by the window system's own colour key: while `on`, no pixel of the
+// window in `key` is drawn. False where the window system has no colour key (X11): the
+// caller then shapes the window from its pixels itself.
+bool SetColorKey(QWidget* window, bool on, const QColor& key);
 }  // namespace mivo

@@ -2,15 +2,33 @@
 
 #include <array>
 #include <bit>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/sysinfo.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include "settings/run_state.h"
 #include "settings/values.h"
 
 namespace mivo {
 
+#ifdef _WIN32
+SeedSource SystemSeedSource() {
+    SeedSource s;
+    s.counter = [](uint32_t& value) {
+        LARGE_INTEGER count{};
+        if (!QueryPerformanceCounter(&count)) return false;
+        value = static_cast<uint32_t>(count.QuadPart);
+        return true;
+    };
+    s.tickCount = [] { return static_cast<uint32_t>(GetTickCount()); };
+    s.processId = [] { return static_cast<uint32_t>(GetCurrentProcessId()); };
+    return s;
+}
+#else
 SeedSource SystemSeedSource() {
     SeedSource s;
     s.counter = [](uint32_t& value) {
@@ -32,6 +50,7 @@ SeedSource SystemSeedSource() {
     s.processId = [] { return static_cast<uint32_t>(getpid()); };
     return s;
 }
+#endif
 
 uint32_t HalfToEven(uint32_t pid) {
     const uint32_t half = pid / 2;

@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#ifdef _WIN32
+#include "settings/gb18030.h"
+#else
 #include <iconv.h>
+#endif
 #include <algorithm>
 
 namespace mivo::encoding {
@@ -13,8 +17,13 @@ namespace mivo::encoding {
 namespace {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
-constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";
 
+}  // namespace
+
+#ifndef _WIN32
+namespace {
+
+constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";
 
 // One iconv handle per direction and thread, opened on first use.
 class Converter {
@@ -71,6 +80,7 @@ private:
 };
 
 }  // namespace
+#endif
 
 namespace {
 
@@ -283,6 +293,13 @@ std::string SanitizeUtf8(std::string_view s) {
     return out;
 }
 
+#ifdef _WIN32
+// Windows' own code page 54936 maps private-use characters otherwise than glibc, and Wine
+// has none: the program's converter gives the bytes the Linux build reads and writes.
+std::string Gb18030ToUtf8(std::string_view raw) { return gb18030::Decode(raw); }
+
+std::string Utf8ToGb18030(std::string_view text) { return gb18030::Encode(text); }
+#else
 std::string Gb18030ToUtf8(std::string_view raw) {
     thread_local Converter converter("UTF-8", "GB18030");
     if (!converter.Ok()) {
@@ -316,5 +333,6 @@ std::string Utf8ToGb18030(std::string_view text) {
     }
     return converter.Convert(text, kReplacementGb18030, skipCharacter);
 }
+#endif
 
 }  // namespace mivo::encoding

@@ -7,7 +7,7 @@
 
 namespace mivo::file_io {
 
-// Which file a path names and when it last changed. Every replacement (ReplaceFile) is a new
+// Which file a path names and when it last changed. Every replacement (ReplaceFileContents) is a new
 // file, and any other change moves the change times: equal stamps mean the file read before,
 // unless it was rewritten in place to the same size within one tick of the file system's clock.
 struct Stamp {
@@ -27,8 +27,17 @@ struct Snapshot {
 // The stamp of the regular file at `path` (links followed); a default one when there is none.
 Stamp StampOf(const std::filesystem::path& path);
 
-// The path as "Unable to write to" shows it: absolute.
+// The path as "Unable to write to" shows it: absolute, in UTF-8.
 std::string FullPath(const std::filesystem::path& path);
+
+// A path as the program's UTF-8 text, and back. On Windows paths are UTF-16: a folder named
+// 张老师 keeps its name whatever the code page (std::filesystem's narrow strings do not).
+std::string PathToUtf8(const std::filesystem::path& path);
+std::filesystem::path PathFromUtf8(std::string_view text);
+
+// Whether files may be made in `folder` (on Windows by making one: the read-only attribute
+// of a folder says nothing).
+bool FolderWritable(const std::filesystem::path& folder);
 
 // Follows symbolic links. Only a regular file is read; a directory, a FIFO or a file that
 // cannot be opened or read is Unreadable, a path that does not exist Missing. A file that
@@ -36,11 +45,12 @@ std::string FullPath(const std::filesystem::path& path);
 Snapshot ReadFile(const std::filesystem::path& path, std::string_view known = {});
 
 // Puts `bytes` in place of the file (or creates it): a temporary file in the same folder,
-// flushed to disk, then renamed over it. A symbolic link is kept and its target replaced.
+// flushed to disk, then renamed over it (on Windows ReplaceFileW, tried again for a moment
+// while another program holds the file). A symbolic link is kept and its target replaced.
 // The file's mode is kept. Throws WriteError with the absolute path of `path` when the
 // file or its folder may not be written, or `bytes` are more than the process's file-size
 // limit allows; the file on disk is then unchanged. After a replacement, temporary files
 // that killed writers left beside it are removed.
-void ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+void ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace mivo::file_io

@@ -378,7 +378,7 @@ void IniFile::Commit() {
         bytes.insert(0, kBom);
         for (std::size_t& start : starts) start += kBom.size();
     }
-    file_io::ReplaceFile(path_, bytes);
+    file_io::ReplaceFileContents(path_, bytes);
     bytes_ = std::make_shared<const std::string>(std::move(bytes));
     stamp_ = file_io::StampOf(path_);
     // The lines become views into the bytes written, as a fresh parse of them would make.

@@ -9,14 +9,14 @@
 namespace mivo {
 
 // Windows modifier flags, as stored in set.ini.
-inline constexpr uint16_t MOD_ALT = 1;
-inline constexpr uint16_t MOD_CONTROL = 2;
-inline constexpr uint16_t MOD_SHIFT = 4;
-inline constexpr uint16_t MOD_WIN = 8;
+inline constexpr uint16_t kModAlt = 1;
+inline constexpr uint16_t kModControl = 2;
+inline constexpr uint16_t kModShift = 4;
+inline constexpr uint16_t kModWin = 8;
 
 struct HotKeyGroup {
     uint16_t Key = 0;        // virtual-key code
-    uint16_t Modifiers = 0;  // MOD_* flags
+    uint16_t Modifiers = 0;  // kMod* flags
     int32_t Id = 0;          // registration identifier
 };
 

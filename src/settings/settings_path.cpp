@@ -1,7 +1,11 @@
 #include "settings/settings_path.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <system_error>
@@ -22,11 +26,35 @@ bool SomethingAt(const fs::path& path) {
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
+#ifdef _WIN32
+// A variable of the environment as a path (UTF-16 on Windows, whatever the code page).
+fs::path EnvironmentPath(const wchar_t* name) {
+    const wchar_t* value = ::_wgetenv(name);
+    return value && *value ? fs::path(value) : fs::path();
+}
+
+fs::path ExecutablePath() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return fs::path(buffer.substr(0, n));
+        buffer.resize(buffer.size() * 2);  // cut short: a long path
+    }
+}
+#else
 fs::path HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
     return "/";
 }
+
+fs::path ExecutablePath() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe;
+}
+#endif
 
 }  // namespace
 
@@ -39,18 +67,26 @@ fs::path ChooseSettingsPath(const fs::path& programFolder, const fs::path& userF
     if (SomethingAt(beside)) return beside;
     // access() grants root every folder, /usr included: an installed default tells an
     // installed program apart from a build or a copied folder.
-    const bool writable = ::access(programFolder.c_str(), W_OK) == 0;
+    const bool writable = file_io::FolderWritable(programFolder);
     std::error_code ec;
     if (writable && !fs::is_regular_file(InstalledDefaultPath(programFolder), ec)) return beside;
     return userFile;
 }
 
+#ifdef _WIN32
+fs::path UserSettingsPath() {
+    fs::path base = EnvironmentPath(L"APPDATA");
+    if (!base.is_absolute()) base = EnvironmentPath(L"USERPROFILE") / "AppData" / "Roaming";
+    return base / "mivo" / "set.ini";
+}
+#else
 fs::path UserSettingsPath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const fs::path base = config && fs::path(config).is_absolute() ? fs::path(config)
                                                                     : HomeFolder() / ".config";
     return base / "mivo" / "set.ini";
 }
+#endif
 
 void MakeUserSettings(const fs::path& userFile, const fs::path& installedDefault) {
     if (SomethingAt(userFile)) return;
@@ -59,7 +95,7 @@ void MakeUserSettings(const fs::path& userFile, const fs::path& installedDefault
     std::error_code ec;
     fs::create_directories(userFile.parent_path(), ec);
     try {
-        file_io::ReplaceFile(userFile, source.bytes);
+        file_io::ReplaceFileContents(userFile, source.bytes);
     } catch (const WriteError&) {
         // Nothing was made; the first write the program tries reports it.
     }
@@ -67,8 +103,8 @@ void MakeUserSettings(const fs::path& userFile, const fs::path& installedDefault
 
 fs::path SettingsPath() {
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return fs::absolute("set.ini", ec);
+    const fs::path exe = ExecutablePath();
+    if (exe.empty()) return fs::absolute("set.ini", ec);
     const fs::path folder = exe.parent_path();
     const fs::path chosen = ChooseSettingsPath(folder, UserSettingsPath());
     if (chosen.parent_path() != folder) MakeUserSettings(chosen, InstalledDefaultPath(folder));

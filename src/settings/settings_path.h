@@ -21,7 +21,7 @@ std::filesystem::path ChooseSettingsPath(const std::filesystem::path& programFol
 std::filesystem::path InstalledDefaultPath(const std::filesystem::path& programFolder);
 
 // $XDG_CONFIG_HOME/mivo/set.ini, or ~/.config/mivo/set.ini where that is unset, empty or
-// not an absolute path.
+// not an absolute path; on Windows %APPDATA%\mivo\set.ini.
 std::filesystem::path UserSettingsPath();
 
 // When nothing is at `userFile`: creates its folder and copies `installedDefault` there, in

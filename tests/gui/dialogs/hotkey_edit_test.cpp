@@ -31,19 +31,19 @@ TEST_P(HotKeyValue, SplitsAndJoins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, HotKeyValue,
-    ::testing::Values(Conversion{115, 115, 0}, Conversion{0x4000 | 115, 115, MOD_CONTROL},
-                      Conversion{0x2000 | 'A', 'A', MOD_SHIFT}, Conversion{0x8000 | 'A', 'A', MOD_ALT},
-                      Conversion{0xE000 | 'K', 'K', MOD_SHIFT | MOD_CONTROL | MOD_ALT},
-                      Conversion{0xC000 | 0x1FFF, 0x1FFF, MOD_CONTROL | MOD_ALT}, Conversion{0, 0, 0}));
+    ::testing::Values(Conversion{115, 115, 0}, Conversion{0x4000 | 115, 115, kModControl},
+                      Conversion{0x2000 | 'A', 'A', kModShift}, Conversion{0x8000 | 'A', 'A', kModAlt},
+                      Conversion{0xE000 | 'K', 'K', kModShift | kModControl | kModAlt},
+                      Conversion{0xC000 | 0x1FFF, 0x1FFF, kModControl | kModAlt}, Conversion{0, 0, 0}));
 
 TEST(HotKeyValueEdges, WinIsDroppedAndHighCodesAreAddedInto) {
-    EXPECT_EQ(HotKeyToControlValue(115, MOD_WIN | MOD_ALT), 0x8000 | 115);
+    EXPECT_EQ(HotKeyToControlValue(115, kModWin | kModAlt), 0x8000 | 115);
     // The bits are added: a stored code above 0x1FFF spills into the modifier bits.
-    EXPECT_EQ(HotKeyToControlValue(0x2041, MOD_SHIFT), 0x4041);
+    EXPECT_EQ(HotKeyToControlValue(0x2041, kModShift), 0x4041);
     HotKeyGroup group;
     ControlValueToHotKey(0x4041, group);
     EXPECT_EQ(group.Key, 0x41);
-    EXPECT_EQ(group.Modifiers, MOD_CONTROL);
+    EXPECT_EQ(group.Modifiers, kModControl);
 }
 
 TEST(HotKeyText, ShowsValuesSetByTheProgramUnchanged) {

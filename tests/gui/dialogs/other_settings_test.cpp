@@ -114,7 +114,7 @@ TEST_F(OtherSettingsTest, StoredModifiersComeBackAndAChangeUndoneRegistersNothin
     EXPECT_TRUE(host->hotkeys.calls.empty());
     const Lines lines = SetIniLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "HotKey_Shift=2"), lines.end());
-    EXPECT_EQ(host->state.CallHotKey.Modifiers, MOD_CONTROL);
+    EXPECT_EQ(host->state.CallHotKey.Modifiers, kModControl);
     EXPECT_TRUE(Accepted());
 }
 
@@ -259,7 +259,7 @@ TEST_F(OtherSettingsTest, AClearedHotkeyFieldIsNoHotkey) {
     EXPECT_TRUE(host->Texts(MessageKind::Plain).empty());
     EXPECT_TRUE(Accepted());
     // Nothing is registered; the old combination goes back to the other programs.
-    EXPECT_EQ(host->hotkeys.calls, (std::vector<Call>{{false, 7, 115, MOD_CONTROL}}));
+    EXPECT_EQ(host->hotkeys.calls, (std::vector<Call>{{false, 7, 115, kModControl}}));
     const Lines lines = SetIniLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "HotKey_Key=0"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "HotKey_Shift=0"), lines.end());
@@ -270,21 +270,21 @@ TEST_F(OtherSettingsTest, AClearedHotkeyFieldIsNoHotkey) {
     EXPECT_EQ(dialog->HotKey1->text(), "无");
     dialog->HotKey1->SetHotKey(0x8000 | 116);  // then Alt+F5: registered, nothing released
     dialog->Button1->click();
-    EXPECT_EQ(host->hotkeys.calls, (std::vector<Call>{{true, 7, 116, MOD_ALT}}));
+    EXPECT_EQ(host->hotkeys.calls, (std::vector<Call>{{true, 7, 116, kModAlt}}));
 }
 
 TEST_F(OtherSettingsTest, TakenHotkeyStopsTheConfirmation) {
     WriteSetIni(kStored);
-    host->hotkeys.taken = {{'K', MOD_CONTROL}};
+    host->hotkeys.taken = {{'K', kModControl}};
     Open();
     dialog->HotKey1->SetHotKey(0x8000 | 116);  // Alt+F5
     dialog->HotKey2->SetHotKey(0x4000 | 'K');  // Ctrl+K, taken
     dialog->HotKey3->SetHotKey(0x8000 | 118);  // Alt+F7, never reached
     dialog->Button1->click();
     EXPECT_EQ(host->Texts(MessageKind::Plain), std::vector<QString>{"显示或隐藏窗体全局热键被占用，请重设"});
-    EXPECT_EQ(host->hotkeys.calls, (std::vector<Call>{{true, 7, 116, MOD_ALT},
-                                                      {false, 7, 115, MOD_CONTROL},
-                                                      {true, 7, 'K', MOD_CONTROL}}));
+    EXPECT_EQ(host->hotkeys.calls, (std::vector<Call>{{true, 7, 116, kModAlt},
+                                                      {false, 7, 115, kModControl},
+                                                      {true, 7, 'K', kModControl}}));
     EXPECT_EQ(host->state.ShowHideHotKey.Key, 'K');
     EXPECT_EQ(host->state.CountdownHotKey.Key, 118);
     EXPECT_NE(ReadSetIni().find("HotKey_Key2=75"), std::string::npos);
@@ -296,9 +296,9 @@ TEST_F(OtherSettingsTest, TakenHotkeyStopsTheConfirmation) {
     host->hotkeys.calls.clear();
     dialog->HotKey2->SetHotKey(0x4000 | 'J');
     dialog->Button1->click();
-    EXPECT_EQ(host->hotkeys.calls, (std::vector<Call>{{true, 7, 'J', MOD_CONTROL},
+    EXPECT_EQ(host->hotkeys.calls, (std::vector<Call>{{true, 7, 'J', kModControl},
                                                       {false, 7, 114, 0},
-                                                      {true, 7, 118, MOD_ALT},
+                                                      {true, 7, 118, kModAlt},
                                                       {false, 7, 117, 0}}));
     EXPECT_TRUE(Accepted());
 }
@@ -308,7 +308,7 @@ TEST_F(OtherSettingsTest, EachHotkeyHasItsMessage) {
                                "倒计时全局热键被占用，请重设"};
     for (int i = 0; i < 3; ++i) {
         host->messages.clear();
-        host->hotkeys.taken = {{'Q', MOD_ALT}};
+        host->hotkeys.taken = {{'Q', kModAlt}};
         Open();
         HotKeyEdit* fields[3] = {dialog->HotKey1, dialog->HotKey2, dialog->HotKey3};
         fields[i]->SetHotKey(0x8000 | 'Q');

@@ -8,6 +8,12 @@
 // same write path.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+// Windows has no file system a test can make and fill alone (no tmpfs, no namespaces).
+TEST(FullDisk, WritesAreRefusedAndSetIniKeepsItsContent) {
+    GTEST_SKIP() << "no small file system of the test's own on Windows (tmpfs in a mount namespace)";
+}
+#else
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -297,3 +303,4 @@ TEST(FullDisk, NoInodeLeftIsRefusedTheSameWay) {
 
 }  // namespace
 }  // namespace mivo
+#endif

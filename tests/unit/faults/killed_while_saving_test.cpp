@@ -2,6 +2,45 @@
 // never a mix, and nothing beside it that a later start would take for it.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+
+#include "../settings/temp_folder.h"
+#include "settings/ini_file.h"
+
+namespace mivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A save killed before its rename leaves ".set.ini.<pid>.<n>.tmp"; the next save removes it
+// once no process of that id runs, and leaves a live writer's file alone. (Killing writers
+// in the middle of a save needs fork; the rename itself is ReplaceFileW here.)
+TEST(KilledWhileSaving, TemporaryOfAGoneWriterIsRemovedAndALiveOnesKept) {
+    testing::TempFolder dir;
+    testing::WriteBytes(dir / "set.ini", "[set]\nk=1\n");
+    // Windows process ids are multiples of four, handed out from the lowest free one: this
+    // one runs nowhere.
+    const fs::path gone = dir / ".set.ini.999999996.17.tmp";
+    const fs::path live = dir / (".set.ini." + std::to_string(::GetCurrentProcessId()) + ".18.tmp");
+    const fs::path other = dir / ".other.ini.999999996.17.tmp";
+    for (const fs::path& p : {gone, live, other}) testing::WriteBytes(p, "[set]\nk=half");
+    IniFile(dir / "set.ini").WriteString("set", "k", "2");
+    EXPECT_EQ(testing::ReadBytes(dir / "set.ini"), "[set]\nk=2\n");
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));
+}
+
+TEST(KilledWhileSaving, SetIniIsAlwaysTheWholeOldOrTheWholeNewContent) {
+    GTEST_SKIP() << "killing a writer at random moments needs fork and SIGKILL";
+}
+
+}  // namespace
+}  // namespace mivo
+#else
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -158,3 +197,4 @@ TEST(KilledWhileSaving, OnlyTemporariesOfGoneOrLongDeadWritersAreRemoved) {
 
 }  // namespace
 }  // namespace mivo
+#endif

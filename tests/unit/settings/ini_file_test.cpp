@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "settings/errors.h"
 #include "settings/settings_path.h"
@@ -345,6 +349,17 @@ TEST(IniWrite, IntegersAndBooleansAreWrittenAsDecimal) {
     EXPECT_EQ(ReadBytes(dir / "set.ini"), "[set]\na=-16\nb=1\nc=0\n");
 }
 
+#ifdef _WIN32
+TEST(IniWrite, FileAttributesAreKept) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nk=1\n");
+    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    IniFile(file).WriteString("set", "k", "2");
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=2\n");
+    EXPECT_TRUE(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+#else
 TEST(IniWrite, FileModeIsKept) {
     TempFolder dir;
     const fs::path file = dir / "set.ini";
@@ -355,6 +370,7 @@ TEST(IniWrite, FileModeIsKept) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+#endif
 
 TEST(CodePage, Gb18030FileChangesOnlyInTheWrittenValue) {
     TempFolder dir;
@@ -452,17 +468,63 @@ void ExpectRefusedWrite(const fs::path& file, const fs::path& folder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), entriesBefore);
 }
 
+#ifdef _WIN32
+// Another program holding set.ini open: one that lets others delete it (as the program's own
+// reads do) does not stop a save; one that does not is waited for a moment, then the save is
+// refused and the file stays as it was.
+HANDLE HoldOpen(const fs::path& file, DWORD share) {
+    return ::CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST(WindowsSharing, ReaderThatSharesDeleteDoesNotStopASave) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nk=1\n");
+    HANDLE holder = HoldOpen(file, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    IniFile(file).WriteString("set", "k", "2");
+    ::CloseHandle(holder);
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=2\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(WindowsSharing, HolderThatSharesOnlyReadingGetsTheSaveRefused) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nk=1\n");
+    HANDLE holder = HoldOpen(file, FILE_SHARE_READ);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    IniFile ini(file);
+    EXPECT_EQ(ini.ReadString("set", "k", ""), "1");  // reading still works
+    try {
+        ini.WriteString("set", "k", "2");
+        ADD_FAILURE() << "write was not refused";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + file.string());
+    }
+    ::CloseHandle(holder);
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    // Once the other program lets go, the same save goes through.
+    ini.WriteString("set", "k", "2");
+    EXPECT_EQ(ReadBytes(file), "[set]\nk=2\n");
+}
+#endif
+
 // Permission bits are checked by the program itself, so these hold when the tests run as root.
 TEST(RefusedWrite, ReadOnlyFile) {
     TempFolder dir;
     const fs::path file = dir / "set.ini";
     WriteBytes(file, "[set]\nk=1\n");
-    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    testing::MakeReadOnly(file);
     ExpectRefusedWrite(file, dir.Path());
     EXPECT_EQ(IniFile(file).ReadString("set", "k", ""), "1");
 }
 
 TEST(RefusedWrite, ReadOnlyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's read-only attribute means nothing to Windows; refusing needs security settings";
+#else
     TempFolder dir;
     const fs::path folder = dir / "app";
     fs::create_directory(folder);
@@ -472,6 +534,7 @@ TEST(RefusedWrite, ReadOnlyFolder) {
     ExpectRefusedWrite(file, folder);
     ExpectRefusedWrite(folder / "other.ini", folder);
     EXPECT_FALSE(fs::exists(folder / "other.ini"));
+#endif
 }
 
 TEST(RefusedWrite, RelativePathIsReportedInFull) {
@@ -479,7 +542,7 @@ TEST(RefusedWrite, RelativePathIsReportedInFull) {
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.Path());
     WriteBytes("set.ini", "[set]\n");
-    ::chmod("set.ini", 0444);
+    testing::MakeReadOnly("set.ini");
     try {
         IniFile("set.ini").WriteString("set", "k", "1");
         ADD_FAILURE() << "write was not refused";
@@ -498,15 +561,22 @@ TEST(RefusedWrite, SettingsFileIsAFolder) {
 }
 
 TEST(RefusedWrite, DanglingSymlink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
     TempFolder dir;
     fs::create_symlink(dir / "gone.ini", dir / "set.ini");
     EXPECT_EQ(IniFile(dir / "set.ini").ReadInteger("set", "k", 5), 5);
     ExpectRefusedWrite(dir / "set.ini", dir.Path());
     EXPECT_TRUE(fs::is_symlink(dir / "set.ini"));
     EXPECT_FALSE(fs::exists(dir / "gone.ini"));
+#endif
 }
 
 TEST(RefusedWrite, FifoIsNeitherReadNorReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no FIFOs on Windows";
+#else
     TempFolder dir;
     const fs::path file = dir / "set.ini";
     ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
@@ -515,9 +585,13 @@ TEST(RefusedWrite, FifoIsNeitherReadNorReplaced) {
     struct stat st {};
     ASSERT_EQ(::lstat(file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+#endif
 }
 
 TEST(IniWrite, SymlinkKeepsPointingAtTheWrittenFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
     TempFolder dir;
     fs::create_directory(dir / "real");
     WriteBytes(dir / "real" / "settings.ini", "[set]\nk=1\n");
@@ -525,18 +599,17 @@ TEST(IniWrite, SymlinkKeepsPointingAtTheWrittenFile) {
     IniFile(dir / "set.ini").WriteString("set", "k", "2");
     EXPECT_TRUE(fs::is_symlink(dir / "set.ini"));
     EXPECT_EQ(ReadBytes(dir / "real" / "settings.ini"), "[set]\nk=2\n");
+#endif
 }
 
 TEST(ReadWriteSetting, EmptyValueReadsAndNeverChangesTheFile) {
     TempFolder dir;
     const fs::path file = dir / "set.ini";
     WriteBytes(file, "[data]\r\n0 = |A|B \r\n");
-    struct stat before {}, after {};
-    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const file_io::Stamp before = file_io::StampOf(file);
     EXPECT_EQ(ReadWriteSetting(file, "data", "0", ""), "|A|B");
     EXPECT_EQ(ReadWriteSetting(file, "data", "1", ""), "");
-    ASSERT_EQ(::stat(file.c_str(), &after), 0);
-    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(file_io::StampOf(file), before);
     EXPECT_EQ(ReadBytes(file), "[data]\r\n0 = |A|B \r\n");
 
     EXPECT_EQ(ReadWriteSetting(dir / "none.ini", "data", "0", ""), "");
@@ -558,7 +631,11 @@ TEST(SettingsPath, IsBesideTheRunningProgram) {
     fs::current_path(cwd);
     EXPECT_EQ(path.filename(), "set.ini");
     EXPECT_TRUE(path.is_absolute());
+#ifdef _WIN32
+    EXPECT_TRUE(fs::exists(path.parent_path() / "mivo_settings_tests.exe"));
+#else
     EXPECT_TRUE(fs::exists(path.parent_path() / "mivo_settings_tests"));
+#endif
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Where set.ini is: beside the program, or the user's own file for an installed program.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
 
+#include "settings/file_io.h"
 #include "settings/settings_path.h"
 #include "temp_folder.h"
 
@@ -19,6 +22,11 @@ using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
 
+#ifdef _WIN32
+std::string ChooseAsPlainUser(const fs::path& programFolder, const fs::path& userFile) {
+    return ChooseSettingsPath(programFolder, userFile).string();
+}
+#else
 // ChooseSettingsPath as a user without root's right to write every folder: run in a child
 // that drops to "nobody" when the tests run as root. The answer comes back through a pipe.
 std::string ChooseAsPlainUser(const fs::path& programFolder, const fs::path& userFile) {
@@ -42,6 +50,7 @@ std::string ChooseAsPlainUser(const fs::path& programFolder, const fs::path& use
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<child failed>";
     return answer;
 }
+#endif
 
 enum class Beside { Nothing, File, Folder, DanglingLink };
 struct Layout {
@@ -56,6 +65,14 @@ class ChooseSettingsPathTest : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(ChooseSettingsPathTest, PicksBesideOrTheUsersFile) {
     const Layout& c = GetParam();
+#ifdef _WIN32
+    // Wine runs the tests as the Linux user (root here), and Windows refuses a plain user a
+    // folder through its security settings, not by a mode: nothing to make read-only.
+    // Only an empty folder's answer depends on it; the other layouts are checked all the same.
+    if (!c.folderWritable && c.beside == Beside::Nothing && !c.installedDefault)
+        GTEST_SKIP() << "a folder refused to a plain user needs Windows security settings";
+    if (c.beside == Beside::DanglingLink) GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
     TempFolder dir;
     fs::permissions(dir.Path(), fs::perms(0755));  // reachable for "nobody"
     const fs::path bin = dir / "bin";
@@ -93,6 +110,41 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"installed_and_read_only", Beside::Nothing, false, true, true}),
     [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
+#ifdef _WIN32
+// Sets or unsets an environment variable for the life of the object; UTF-16 values.
+class ScopedEnv {
+public:
+    ScopedEnv(const wchar_t* name, std::optional<std::wstring> value) : name_(name) {
+        if (const wchar_t* old = ::_wgetenv(name)) old_ = old;
+        Set(value);
+    }
+    ~ScopedEnv() { Set(old_); }
+
+private:
+    void Set(const std::optional<std::wstring>& value) { ::_wputenv_s(name_, value ? value->c_str() : L""); }
+    const wchar_t* name_;
+    std::optional<std::wstring> old_;
+};
+
+TEST(UserSettingsPath, FollowsAppDataElseTheProfile) {
+    const struct {
+        std::optional<std::wstring> appData;
+        std::string want;  // UTF-8
+    } cases[] = {
+        {L"D:\\Roaming", "D:\\Roaming\\mivo\\set.ini"},
+        {std::nullopt, "C:\\Users\\lehrer\\AppData\\Roaming\\mivo\\set.ini"},
+        {L"relative", "C:\\Users\\lehrer\\AppData\\Roaming\\mivo\\set.ini"},
+        // A name outside the ANSI code page keeps every character.
+        {L"C:\\Users\\\u5F20\u8001\u5E08\\AppData\\Roaming",
+         "C:\\Users\\\xE5\xBC\xA0\xE8\x80\x81\xE5\xB8\x88\\AppData\\Roaming\\mivo\\set.ini"},
+    };
+    ScopedEnv profile(L"USERPROFILE", L"C:\\Users\\lehrer");
+    for (const auto& c : cases) {
+        ScopedEnv appData(L"APPDATA", c.appData);
+        EXPECT_EQ(file_io::PathToUtf8(UserSettingsPath()), c.want);
+    }
+}
+#else
 // Sets or unsets an environment variable for the life of the object.
 class ScopedEnv {
 public:
@@ -127,6 +179,7 @@ TEST(UserSettingsPath, FollowsXdgConfigHomeElseHome) {
         EXPECT_EQ(UserSettingsPath(), c.want) << "XDG_CONFIG_HOME=" << c.xdg.value_or("<unset>");
     }
 }
+#endif
 
 TEST(InstalledDefaultPath, IsUnderShareOfTheSamePrefix) {
     EXPECT_EQ(InstalledDefaultPath("/usr/bin"), "/usr/share/mivo/set.ini");
@@ -160,10 +213,29 @@ TEST(MakeUserSettings, LeavesWhatIsThereAlone) {
     MakeUserSettings(dir / "mivo" / "folder.ini", dir / "default.ini");
     EXPECT_TRUE(fs::is_directory(dir / "mivo" / "folder.ini"));
 
+#ifndef _WIN32  // symbolic links need a privilege on Windows
     fs::create_symlink(dir / "gone.ini", dir / "mivo" / "link.ini");
     MakeUserSettings(dir / "mivo" / "link.ini", dir / "default.ini");
     EXPECT_TRUE(fs::is_symlink(dir / "mivo" / "link.ini"));
     EXPECT_FALSE(fs::exists(dir / "gone.ini"));
+#endif
+}
+
+TEST(PathToUtf8, KeepsNamesOutsideTheCodePage) {
+    // 张老师: a teacher's folder; through the program's UTF-8 text and back.
+    const std::string name = "\xE5\xBC\xA0\xE8\x80\x81\xE5\xB8\x88";
+    TempFolder dir;
+    const fs::path folder = dir.Path() / file_io::PathFromUtf8(name);
+    ASSERT_TRUE(fs::create_directory(folder));
+    EXPECT_EQ(file_io::PathToUtf8(folder.filename()), name);
+    EXPECT_EQ(file_io::PathFromUtf8(file_io::PathToUtf8(folder)), folder);
+    EXPECT_EQ(fs::directory_iterator(dir.Path())->path().filename(), folder.filename());
+    // set.ini in that folder is written and read again (the temporary file's name is made
+    // from the folder's path too).
+    ReadWriteSetting(folder / "set.ini", "set", "k", "1");
+    EXPECT_EQ(ReadBytes(folder / "set.ini"), "[set]\nk=1\n");
+    EXPECT_EQ(ReadWriteSetting(folder / "set.ini", "set", "k", ""), "1");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST(MakeUserSettings, WithoutAnInstalledDefaultMakesNothing) {

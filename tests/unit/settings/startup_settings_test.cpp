@@ -129,9 +129,9 @@ datanameone=0
     EXPECT_EQ(s.state.CallHotKey.Key, 115);
     EXPECT_EQ(s.state.CallHotKey.Modifiers, 0xFFFF);
     EXPECT_EQ(s.state.ShowHideHotKey.Key, 113);
-    EXPECT_EQ(s.state.ShowHideHotKey.Modifiers, MOD_CONTROL | MOD_SHIFT);
+    EXPECT_EQ(s.state.ShowHideHotKey.Modifiers, kModControl | kModShift);
     EXPECT_EQ(s.state.CountdownHotKey.Key, 117);
-    EXPECT_EQ(s.state.CountdownHotKey.Modifiers, MOD_ALT);
+    EXPECT_EQ(s.state.CountdownHotKey.Modifiers, kModAlt);
     EXPECT_EQ(s.state.DisplayMs, 0);
     EXPECT_TRUE(s.state.AutoMinimize);
     EXPECT_TRUE(s.state.MinimizeAfterStart);
@@ -269,7 +269,7 @@ TEST(WriteShutdownSettings, ReadOnlyFileThrowsAtTheFirstWriteAndStaysAsItWas) {
     TempFolder dir;
     const fs::path file = dir / "set.ini";
     WriteBytes(file, "[set]\nformwidth=500\n");
-    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    testing::MakeReadOnly(file);
     IniFile ini(file);
     try {
         WriteShutdownSettings(ini, WindowSettings{});

@@ -1,5 +1,6 @@
 #pragma once
 // A scratch folder per test, and whole-file access that bypasses IniFile.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,18 @@ namespace mivo::testing {
 class TempFolder {
 public:
     TempFolder() {
+#ifdef _WIN32
+        // No mkdtemp: a new name until one is free.
+        for (unsigned n = 0;; ++n) {
+            const auto t = std::chrono::steady_clock::now().time_since_epoch().count();
+            path_ = std::filesystem::temp_directory_path() /
+                    ("mivo-settings-" + std::to_string(t % 100000000) + "-" + std::to_string(n));
+            if (std::filesystem::create_directory(path_)) break;
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "mivo-settings-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
+#endif
     }
     ~TempFolder() {
         // A test may have left the folder read-only.
@@ -31,6 +42,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Read-only by the mode bits, or on Windows by the read-only attribute.
+inline void MakeReadOnly(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
 
 inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

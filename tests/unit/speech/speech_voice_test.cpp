@@ -12,6 +12,7 @@
 #include "settings/errors.h"
 #include "settings/ini_file.h"
 #include "settings/run_state.h"
+#include "../settings/temp_folder.h"
 
 namespace mivo {
 namespace {
@@ -84,20 +85,12 @@ public:
 
 class ScratchIni {
 public:
-    explicit ScratchIni(const std::string& text) {
-        std::string pattern = (fs::temp_directory_path() / "mivo-speech-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
-        std::ofstream(folder_ / "set.ini", std::ios::binary) << text;
-    }
-    ~ScratchIni() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    explicit ScratchIni(const std::string& text) { testing::WriteBytes(folder_ / "set.ini", text); }
     fs::path Path() const { return folder_ / "set.ini"; }
     std::string Cantts() const { return IniFile(Path()).ReadString("set", "cantts", "<missing>"); }
 
 private:
-    fs::path folder_;
+    testing::TempFolder folder_;
 };
 
 constexpr const char* kSetIni = "[set]\ncantts=1\nttsname=Chinese (Mandarin)\n";

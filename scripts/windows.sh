@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiles Qt's base module for 64-bit Windows once from Debian's own
+# source package (cached outside the clone, keyed by its version), then builds mivo.exe into
+# build-windows/ and makes the portable zip dist/mivo-<version>-windows-x86_64.zip.
+# Usage: windows.sh [--qt-only] [--tests]
+#   --qt-only   only fetch and build Qt (into the cache)
+#   --tests     also build the unit tests (run them with ctest -L windows in build-windows)
+# MIVO_JOBS sets the build jobs (default: all cores); MIVO_QT_CACHE the cache folder.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=${MIVO_JOBS:-$(nproc)}
+qt_only=0 tests=OFF
+for a in "$@"; do
+  case $a in
+    --qt-only) qt_only=1 ;;
+    --tests) tests=ON ;;
+    *) echo "usage: $0 [--qt-only] [--tests]" >&2; exit 2 ;;
+  esac
+done
+
+bash "$root/scripts/setup.sh" build windows
+
+qt_version=6.4.2
+qt_deb_version=6.4.2+dfsg
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+cache=${MIVO_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mivo}
+# The key names everything the build depends on: Qt's version, the compiler and the options
+# below (their hash), so a change to any of them builds a fresh copy beside the old one.
+qt_options=(
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+  -DBUILD_SHARED_LIBS=ON -DCMAKE_BUILD_TYPE=Release
+  -DFEATURE_tabletevent=OFF                  # Debian's repack drops its sources
+  -DFEATURE_ssl=OFF -DFEATURE_schannel=OFF -DFEATURE_openssl=OFF
+  -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF
+  -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF   # the Windows platform plugin needs OpenGL
+  -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
+  -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
+  -DFEATURE_system_doubleconversion=OFF -DFEATURE_sql_sqlite=OFF
+)
+compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+key=$(printf '%s\n' "$compiler" "${qt_options[@]}" "$(cat "$toolchain")" | sha256sum | cut -c1-10)
+qt_prefix=$cache/qt-$qt_version-mingw-w64-x86_64-$key
+
+build_qt() {
+  local src=$cache/src/qt6-base-$qt_version work=$cache/build-qt-$qt_version-$key
+  if [ ! -f "$src/CMakeLists.txt" ]; then
+    # Debian serves the source only with a deb-src entry for the same mirror.
+    local version
+    version=$(apt-cache showsrc qt6-base 2>/dev/null | awk -v v="$qt_deb_version" '$1 == "Version:" && index($2, v "-") == 1 { print $2; exit }')
+    if [ -z "$version" ]; then
+      echo "== adding deb-src for the configured mirror"
+      local sources=/etc/apt/sources.list.d/debian.sources add
+      add="sed -i 's/^Types: deb\$/Types: deb deb-src/' $sources && apt-get update -q"
+      if [ "$(id -u)" -eq 0 ]; then sh -c "$add" >/dev/null
+      else sudo sh -c "$add" >/dev/null; fi
+      version=$(apt-cache showsrc qt6-base 2>/dev/null | awk -v v="$qt_deb_version" '$1 == "Version:" && index($2, v "-") == 1 { print $2; exit }')
+      [ -n "$version" ] || { echo "windows.sh: the mirror serves no source of qt6-base $qt_deb_version" >&2; exit 1; }
+    fi
+    echo "== apt-get source qt6-base=$version into $cache/src"
+    rm -rf "$cache/src.part"; mkdir -p "$cache/src.part"
+    (cd "$cache/src.part" && apt-get source -q --download-only qt6-base="$version" >/dev/null &&
+      dpkg-source --no-check -x qt6-base_*.dsc qt6-base-$qt_version >/dev/null)
+    rm -rf "$src"; mkdir -p "$cache/src"
+    mv "$cache/src.part/qt6-base-$qt_version" "$src"; rm -rf "$cache/src.part"
+  fi
+  echo "== Qt $qt_version for Windows: configure (log: $work/build.log)"
+  mkdir -p "$work"  # a build cut short goes on where it stopped
+  local t0=$SECONDS
+  if ! { cmake -S "$src" -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+           -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+           -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_options[@]}" &&
+         echo "== configured in $((SECONDS - t0)) s" &&
+         cmake --build "$work" --parallel "$jobs" &&
+         echo "== built in $((SECONDS - t0)) s" &&
+         rm -rf "$qt_prefix" && cmake --install "$work"; } >"$work/build.log" 2>&1; then
+    echo "Building Qt failed; the end of $work/build.log:" >&2
+    tail -n 40 "$work/build.log" >&2
+    exit 1
+  fi
+  echo "== Qt built and installed in $((SECONDS - t0)) s: $qt_prefix"
+  # The log and ninja's step times stay with the cached copy; the build folder goes.
+  cp "$work/build.log" "$qt_prefix/build.log"
+  cp "$work/.ninja_log" "$qt_prefix/ninja-steps.log"
+  touch "$qt_prefix/.complete"
+  rm -rf "$work"
+}
+
+if [ -f "$qt_prefix/.complete" ]; then
+  echo "== Qt $qt_version for Windows: cached in $qt_prefix"
+else
+  build_qt
+fi
+[ "$qt_only" -eq 0 ] || exit 0
+
+# Wine's ANSI code page follows the locale: zh_CN gives 936, as on a Chinese Windows.
+if [ "$tests" = ON ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf-\?8'; then
+  echo "== making the zh_CN.UTF-8 locale for the tests under Wine"
+  if [ "$(id -u)" -eq 0 ]; then localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+  else sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8; fi
+fi
+
+build=$root/build-windows
+mkdir -p "$build"
+echo "== mivo for Windows: configure and build in $build"
+# Qt's own toolchain file puts Qt's folder among the cross-compiler's search roots and loads ours.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DMIVO_TESTS="$tests" >"$build/configure.log" 2>&1 ||
+  { tail -n 30 "$build/configure.log" >&2; echo "configuring failed; its log: $build/configure.log" >&2; exit 1; }
+# The tests are listed at build time by running them under Wine: its prefix comes first.
+[ "$tests" = OFF ] || bash "$root/tests/env/wine-run.sh" "$build/wine-prefix" --prepare
+cmake --build "$build" --parallel "$jobs"
+
+# The portable zip: everything mivo.exe needs in one folder, set.ini beside it.
+version=$(sed -n 's/^project(mivo VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name=mivo-$version-windows-x86_64
+stage=$build/zip/mivo
+rm -rf "$build/zip"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
+cp "$build/mivo.exe" "$stage/"
+for m in Core Gui Widgets Network; do cp "$qt_prefix/bin/Qt6$m.dll" "$stage/"; done
+cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
+cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/" 2>/dev/null || rmdir "$stage/styles"
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+  found=$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")
+  [ -f "$found" ] || found=/usr/x86_64-w64-mingw32/lib/$dll
+  cp "$(readlink -f "$found")" "$stage/$dll"
+done
+# The toolkit's own buttons in Chinese (Debian's qt6-translations-l10n), found through qt.conf.
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/" 2>/dev/null || rmdir "$stage/translations"
+printf '[Paths]\r\nPrefix = .\r\n' >"$stage/qt.conf"
+# Debug information out: the mingw runtime alone carries 20 MB of it.
+find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+cp "$build/src/app/set-cp936.ini" "$stage/set.ini"
+cp "$build/src/app/icon/mivo.ico" "$stage/"
+# Every DLL the program and its plugins import is in the folder or one of Windows' own.
+missing=$(for f in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
+            x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p'
+          done | sort -u | while read -r dll; do
+            case $dll in Qt6*|lib*) [ -f "$stage/$dll" ] || echo "$dll" ;; esac
+          done)
+[ -z "$missing" ] || { echo "windows.sh: the zip lacks $missing" >&2; exit 1; }
+mkdir -p "$root/dist"
+rm -f "$root/dist/$name.zip"
+(cd "$build/zip" && zip -qr9X "$root/dist/$name.zip" mivo)
+echo "== $root/dist/$name.zip ($(du -k "$root/dist/$name.zip" | cut -f1) KiB):"
+unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^-----/,$d' | awk '$1 > 0 {printf "   %9s  %s\n", $1, $4}' | sort -k2

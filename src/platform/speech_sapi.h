@@ -1,0 +1,10 @@
+#pragma once
+#include <memory>
+
+#include "../speech/speech_engine.h"
+
+namespace mivo {
+// SAPI 5: one SpVoice per connection, the voices of the system's voice token category.
+// Create it on the GUI thread, which it initialises for COM; every call comes from there.
+std::unique_ptr<SpeechEngine> CreateSapiEngine();
+}  // namespace mivo
