@@ -10,7 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${MIVO_JOBS:-$(nproc)}
-bash "$root/scripts/setup.sh" build run package test
+bash "$root/scripts/setup.sh" build run package test windows
 
 echo "== build"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_TESTS=ON >/dev/null
@@ -22,6 +22,12 @@ cmake --build "$root/build" -j"$jobs"
 export MIVO_TEST_LOGS=$root/build/test-logs
 rm -rf "$MIVO_TEST_LOGS"
 source "$root/scripts/test-runs.sh"
+
+# Qt for Windows takes minutes to build on a new machine (it is cached after that): it builds
+# on half the cores while the Linux tests, which mostly wait on the X server, run.
+echo "== Qt for Windows in the background (built once, then cached; its output: $MIVO_TEST_LOGS/windows-qt.log)"
+MIVO_JOBS=$(( (jobs + 1) / 2 )) bash "$root/scripts/windows.sh" --qt-only >"$MIVO_TEST_LOGS/windows-qt.log" 2>&1 &
+qt_build=$!
 
 echo "== tests"
 ctest_run main bash "$root/tests/env/with-session.sh" \
@@ -44,6 +50,7 @@ if [ -f "$root/tests/fuzz/run.sh" ]; then
 fi
 
 echo "== the Windows build: Qt for Windows (built once, then cached), mivo.exe and its zip; the core's unit tests under Wine"
+wait "$qt_build" || echo "the Qt build in the background failed (its output: $MIVO_TEST_LOGS/windows-qt.log); windows.sh tries again"
 if step_run windows-build bash "$root/scripts/windows.sh" --tests; then
   ctest_run windows ctest --test-dir "$root/build-windows" --output-on-failure -j"$jobs" --timeout 300 -L windows || true
   # mivo.exe itself, from the zip's folder, under Wine on the private desktop.
