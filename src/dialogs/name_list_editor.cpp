@@ -20,17 +20,18 @@ namespace {
 
 std::string Key(int index) { return std::to_string(index); }
 
-std::string Read(const char* section, const std::string& key) {
-    return ReadWriteSetting(section, key, "");
-}
-
-void Write(const char* section, const std::string& key, const QString& value) {
-    ReadWriteSetting(section, key, value.toStdString());
-}
-
 }  // namespace
 
-TForm_setname::TForm_setname(DialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+std::string TForm_setname::Read(const char* section, const std::string& key) {
+    return ReadWriteSetting(ini_, section, key, "");
+}
+
+void TForm_setname::Write(const char* section, const std::string& key, const QString& value) {
+    ReadWriteSetting(ini_, section, key, value.toStdString());
+}
+
+TForm_setname::TForm_setname(DialogHost& host, QWidget* parent)
+    : QDialog(parent), host_(host), ini_(SettingsPath()) {
     setObjectName(QStringLiteral("Form_setname"));
     setWindowTitle(QStringLiteral("名单设置"));
     setFont(SongFont(14));
@@ -110,8 +111,9 @@ void TForm_setname::LoadClassBox() {
     ComboBox1->clear();
     SetSelected(-1);
     const int count = StrToInt(Read("set", "datanamegs"));
-    for (int i = 0; i < count; ++i)
-        ComboBox1->addItem(QString::fromStdString(Read("dataname", Key(i))));
+    QStringList names;
+    for (int i = 0; i < count; ++i) names << QString::fromStdString(Read("dataname", Key(i)));
+    ComboBox1->addItems(names);  // at once: one insertion into the box's model
     const int current = StrToInt(Read("set", "datanameone"));
     const int index = current >= 0 && current < ComboBox1->count() ? current : -1;
     ComboBox1->setCurrentIndex(index);
@@ -125,9 +127,15 @@ void TForm_setname::FormCreate() {
 
 void TForm_setname::ComboBox1Change() {
     const std::vector<std::string> names = SplitClassList(Read("data", Key(selected_)));
-    QStringList lines;
-    for (const std::string& name : names) lines << QString::fromStdString(name);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    std::string lines;
+    std::size_t size = 0;
+    for (const std::string& name : names) size += name.size() + 1;
+    lines.reserve(size);
+    for (const std::string& name : names) {
+        if (!lines.empty()) lines += '\n';
+        lines += name;
+    }
+    Memo1->setPlainText(QString::fromStdString(lines));
     Memo1Change();
 }
 
@@ -147,23 +155,34 @@ QStringList TForm_setname::MemoLines(const QString& text) {
     return lines;
 }
 
+qsizetype TForm_setname::MemoLineCount(const QString& text) {
+    if (text.isEmpty()) return 0;
+    return text.count(QLatin1Char('\n')) + (text.back() == QLatin1Char('\n') ? 0 : 1);
+}
+
 void TForm_setname::Memo1Change() {
-    Label5->setText(QStringLiteral("(共计：%1)").arg(MemoLines(MemoText()).size()));
+    Label5->setText(QStringLiteral("(共计：%1)").arg(MemoLineCount(MemoText())));
 }
 
 void TForm_setname::Button1Click() {
-    // Each replacement is put back into the memo before the next one.
-    QString text = MemoText();
+    const QString typed = MemoText();
+    QString text = typed;
     text.replace(QChar(0x3000), QStringLiteral("  "));
-    Memo1->setPlainText(text);
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    Memo1->setPlainText(text);
     // One left-to-right pass: a run of n line breaks becomes (n + 1) / 2 of them.
     text.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
-    Memo1->setPlainText(text);
+    // The memo shows the replaced text; one that needed no replacement is left as it is.
+    // Putting back half a million lines costs seconds, so it happens once and only then.
+    if (text != typed) Memo1->setPlainText(text);
 
+    // "|" before each line as the memo shows it; a final empty line is none.
     QString joined;
-    for (const QString& line : MemoLines(MemoText())) joined += QLatin1Char('|') + line;
+    if (!text.isEmpty()) {
+        joined.reserve(text.size() + 1);
+        joined += QLatin1Char('|');
+        joined += QStringView(text).left(text.size() - (text.back() == QLatin1Char('\n') ? 1 : 0));
+        joined.replace(QLatin1Char('\n'), QLatin1Char('|'));
+    }
     const std::string key = Key(selected_);
     // An empty list reads instead of writing, so the stored list stays.
     Write("data", key, joined);

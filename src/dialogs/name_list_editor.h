@@ -1,8 +1,11 @@
 #pragma once
 // The name-list editor "名单设置": pick a class, edit its names one a line, rename it, save.
-// Every read and write goes through ReadWriteSetting, one value per call.
+// Every read and write goes through ReadWriteSetting, one value per call, on one opening of
+// set.ini kept while the editor is open: a large file is read once, not once per value.
 #include <QDialog>
+#include <string>
 
+#include "../settings/ini_file.h"
 #include "dialog_keys.h"
 
 class QComboBox;
@@ -37,6 +40,8 @@ public:
 
     // Lines as the memo shows them; a final empty line is not one.
     static QStringList MemoLines(const QString& text);
+    // Their number, without making them.
+    static qsizetype MemoLineCount(const QString& text);
 
 protected:
     // No cancel button: only the close box closes the editor.
@@ -50,8 +55,11 @@ private:
     void SetSelected(int index);
     void ComboBox1TextEdited(const QString& text);
     QString AskNewName(const QString& current);
+    std::string Read(const char* section, const std::string& key);
+    void Write(const char* section, const std::string& key, const QString& value);
 
     DialogHost& host_;
+    IniFile ini_;
     int selected_ = -1;
 };
 

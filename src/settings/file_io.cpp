@@ -1,6 +1,7 @@
 #include "settings/file_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -102,6 +103,8 @@ void RemoveStrayTemporaries(const fs::path& target) {
     }
 }
 
+std::atomic<uint64_t> readCount{0};
+
 Stamp StampFrom(const struct stat& st) {
     Stamp stamp;
     stamp.device = st.st_dev;
@@ -141,6 +144,7 @@ Snapshot ReadFile(const fs::path& path, std::string_view known) {
         return snap;
     }
     snap.stamp = StampFrom(st);
+    readCount.fetch_add(1, std::memory_order_relaxed);
     auto readSome = [&fd](char* to, std::size_t room) {
         for (;;) {
             ssize_t n = ::read(fd.get(), to, room);
@@ -195,6 +199,8 @@ Snapshot ReadFile(const fs::path& path, std::string_view known) {
     snap.status = Snapshot::Status::Read;
     return snap;
 }
+
+uint64_t ReadCount() { return readCount.load(std::memory_order_relaxed); }
 
 void ReplaceFile(const fs::path& path, std::string_view bytes) {
     const std::string shown = FullPath(path);

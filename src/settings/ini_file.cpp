@@ -24,6 +24,12 @@ std::string_view TrimBlanks(std::string_view s) {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = AsciiLower(c);
+    return out;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -55,33 +61,6 @@ std::string OneLine(std::string_view s) {
     for (char& c : out)
         if (c == '\r' || c == '\n') c = ' ';
     return out;
-}
-
-struct Place {
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-    std::size_t section = npos;     // line of the section header
-    std::size_t sectionEnd = npos;  // line after the section's last line
-    std::size_t key = npos;         // line of the entry
-};
-
-template <class Lines>
-Place Find(const Lines& lines, std::string_view section, std::string_view key) {
-    using Kind = typename Lines::value_type::Kind;
-    Place place;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto& line = lines[i];
-        if (place.section == Place::npos) {
-            if (line.kind == Kind::Header && SameName(line.name, section)) place.section = i;
-            continue;
-        }
-        if (line.kind == Kind::Header) {
-            place.sectionEnd = i;
-            return place;
-        }
-        if (place.key == Place::npos && line.kind == Kind::Entry && SameName(line.name, key)) place.key = i;
-    }
-    if (place.section != Place::npos) place.sectionEnd = lines.size();
-    return place;
 }
 
 // The encoding a file without a BOM is read in.
@@ -144,6 +123,7 @@ bool IniFile::Load() const {
         defaultEnding_ = std::move(known->defaultEnding);
         wellFormed_ = known->wellFormed;
         parsed_ = true;
+        located_ = false;
     }
     if (fresh) known.reset();  // taken, or no longer the file
     lock.unlock();
@@ -159,6 +139,14 @@ bool IniFile::Load() const {
     return snap.status != file_io::Snapshot::Status::Unreadable;
 }
 
+bool IniFile::LoadWhole() const {
+    // A write costs the whole file anyway, and an opening may be kept for as long as a dialog
+    // is open: the file is compared whole, not trusted by its stamp, which misses a change
+    // that keeps the size within one tick of the file system's clock.
+    stamp_ = file_io::Stamp{};
+    return Load();
+}
+
 void IniFile::Parse(std::string_view bytes) const {
     wellFormed_ = false;
     if (bytes.starts_with(kBom)) {
@@ -170,6 +158,7 @@ void IniFile::Parse(std::string_view bytes) const {
         wellFormed_ = survey.stray == 0;
     }
     lines_.clear();
+    located_ = false;
     defaultEnding_.clear();
     std::size_t pos = 0;
     while (pos < bytes.size()) {
@@ -232,10 +221,52 @@ std::string IniFile::Serialize() const {
     return out;
 }
 
+// Names are matched without regard to the case of A to Z: a section is its first header, up to
+// the next header of any name, and a key is its first entry there. The editor reads one key for
+// each class, so a section looked up more than once gets a table of its keys: N reads cost N,
+// not N times the section.
+IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) const {
+    if (!located_) {
+        sections_.clear();
+        Section* current = nullptr;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].kind != Line::Kind::Header) continue;
+            if (current) current->end = i;
+            auto [it, added] = sections_.try_emplace(Lower(lines_[i].name));
+            current = added ? &it->second : nullptr;  // a later header of a name is never read
+            if (added) it->second.header = i;
+        }
+        if (current) current->end = lines_.size();
+        located_ = true;
+    }
+    Place place;
+    auto found = sections_.find(Lower(section));
+    if (found == sections_.end()) return place;
+    Section& s = found->second;
+    place.section = s.header;
+    place.sectionEnd = s.end;
+    if (!s.keyed && ++s.lookups >= 2) {
+        for (std::size_t i = s.header + 1; i < s.end; ++i)
+            if (lines_[i].kind == Line::Kind::Entry) s.keys.try_emplace(Lower(lines_[i].name), i);
+        s.keyed = true;
+    }
+    if (s.keyed) {
+        auto k = s.keys.find(Lower(key));
+        if (k != s.keys.end()) place.key = k->second;
+        return place;
+    }
+    for (std::size_t i = s.header + 1; i < s.end; ++i)
+        if (lines_[i].kind == Line::Kind::Entry && SameName(lines_[i].name, key)) {
+            place.key = i;
+            break;
+        }
+    return place;
+}
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     Load();
-    Place place = Find(lines_, section, key);
+    Place place = Locate(section, key);
     if (place.key == Place::npos) return std::string(defaultValue);
     const Line& line = lines_[place.key];
     return std::string(ReadableValue(Decode(std::string_view(line.raw).substr(line.eq + 1))));
@@ -244,7 +275,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                              int32_t defaultValue) const {
     Load();
-    Place place = Find(lines_, section, key);
+    Place place = Locate(section, key);
     if (place.key == Place::npos) return defaultValue;
     const Line& line = lines_[place.key];
     return ParseInteger(ReadableValue(Decode(std::string_view(line.raw).substr(line.eq + 1))))
@@ -257,14 +288,14 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     // Writing over a file that could not be read would throw its content away.
-    if (!Load()) throw WriteError(file_io::FullPath(path_));
+    if (!LoadWhole()) throw WriteError(file_io::FullPath(path_));
     parsed_ = false;  // from here the lines may hold what is not in the file
     Put(OneLine(section), OneLine(key), OneLine(value));
     Commit();
 }
 
 void IniFile::WriteStrings(std::string_view section, const std::vector<Entry>& entries) {
-    if (!Load()) throw WriteError(file_io::FullPath(path_));
+    if (!LoadWhole()) throw WriteError(file_io::FullPath(path_));
     parsed_ = false;
     const std::string sectionName = OneLine(section);
     for (const Entry& entry : entries) Put(sectionName, OneLine(entry.key), OneLine(entry.value));
@@ -272,7 +303,7 @@ void IniFile::WriteStrings(std::string_view section, const std::vector<Entry>& e
 }
 
 void IniFile::Put(const std::string& sectionName, const std::string& keyName, const std::string& text) {
-    Place place = Find(lines_, sectionName, keyName);
+    Place place = Locate(sectionName, keyName);
     auto makeLine = [&](std::string_view lineText) {
         Line line;
         line.raw = Encode(lineText);
@@ -283,9 +314,13 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
     if (place.key != Place::npos) {
         // Replaced where it stands: the bytes up to the "=" and the line end stay.
         Line& line = lines_[place.key];
+        const Line::Kind kind = line.kind;
+        const std::string name = line.name;
         line.raw.resize(line.eq + 1);
         line.raw += Encode(text);
         Classify(line);
+        // "[a=" given the value "]" is a header now.
+        if (line.kind != kind || line.name != name) located_ = false;
     } else {
         std::vector<Line> added;
         std::size_t at = lines_.size();
@@ -304,6 +339,7 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
             added.back().ending = "\r\n";
         if (at > 0 && lines_[at - 1].ending.empty()) lines_[at - 1].ending = defaultEnding_;
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+        located_ = false;
     }
 }
 

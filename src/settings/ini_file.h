@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/file_io.h"
@@ -85,8 +86,28 @@ private:
     struct Known;
     static std::optional<Known>& KnownFile();
 
+    // Where a key stands: the first header of its section, the line after that section's last
+    // line, and the key's first entry in it; npos where there is none.
+    struct Place {
+        static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+        std::size_t section = npos, sectionEnd = npos, key = npos;
+    };
+    Place Locate(std::string_view section, std::string_view key) const;
+    // The sections of the lines, by lower-case name, found at the first lookup after the lines
+    // changed; a section read key by key gets a table of its keys at its second lookup.
+    struct Section {
+        std::size_t header = 0, end = 0;
+        unsigned lookups = 0;
+        bool keyed = false;
+        std::unordered_map<std::string, std::size_t> keys;  // lower-case key: first entry
+    };
+    mutable std::unordered_map<std::string, Section> sections_;
+    mutable bool located_ = false;  // sections_ holds the lines as they are
+
     // Reads the file; false when it exists but cannot be read (it then reads as empty).
     bool Load() const;
+    // The same, comparing the file whole even when its stamp is unchanged (before a write).
+    bool LoadWhole() const;
     void Parse(std::string_view bytes) const;
     void Classify(Line& line) const;
     std::string Decode(std::string_view raw) const;
