@@ -111,9 +111,12 @@ void TForm_setname::LoadClassBox() {
     ComboBox1->clear();
     SetSelected(-1);
     const int count = StrToInt(Read("set", "datanamegs"));
+    // One read of all the names, and one insertion into the box's model.
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) keys.push_back(Key(i));
     QStringList names;
-    for (int i = 0; i < count; ++i) names << QString::fromStdString(Read("dataname", Key(i)));
-    ComboBox1->addItems(names);  // at once: one insertion into the box's model
+    for (const std::string& name : ini_.ReadStrings("dataname", keys, "")) names << QString::fromStdString(name);
+    ComboBox1->addItems(names);
     const int current = StrToInt(Read("set", "datanameone"));
     const int index = current >= 0 && current < ComboBox1->count() ? current : -1;
     ComboBox1->setCurrentIndex(index);

@@ -1,7 +1,8 @@
 #pragma once
 // The name-list editor "名单设置": pick a class, edit its names one a line, rename it, save.
-// Every read and write goes through ReadWriteSetting, one value per call, on one opening of
-// set.ini kept while the editor is open: a large file is read once, not once per value.
+// Reads and writes go through one opening of set.ini kept while the editor is open
+// (ReadWriteSetting on it, one value per call, the class names in one read): a large file is
+// read once, not once for every value.
 #include <QDialog>
 #include <string>
 

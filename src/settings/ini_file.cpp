@@ -272,6 +272,23 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     return std::string(ReadableValue(Decode(std::string_view(line.raw).substr(line.eq + 1))));
 }
 
+std::vector<std::string> IniFile::ReadStrings(std::string_view section, const std::vector<std::string>& keys,
+                                              std::string_view defaultValue) const {
+    Load();
+    std::vector<std::string> values;
+    values.reserve(keys.size());
+    for (const std::string& key : keys) {
+        Place place = Locate(section, key);
+        if (place.key == Place::npos) {
+            values.emplace_back(defaultValue);
+            continue;
+        }
+        const Line& line = lines_[place.key];
+        values.emplace_back(ReadableValue(Decode(std::string_view(line.raw).substr(line.eq + 1))));
+    }
+    return values;
+}
+
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                              int32_t defaultValue) const {
     Load();

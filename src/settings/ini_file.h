@@ -36,6 +36,10 @@ public:
                            std::string_view defaultValue) const;
     int32_t ReadInteger(std::string_view section, std::string_view key,
                         int32_t defaultValue) const;
+    // Several keys of one section, each as ReadString gives it, the file looked at once for
+    // all of them (the editor reads one name for each class).
+    std::vector<std::string> ReadStrings(std::string_view section, const std::vector<std::string>& keys,
+                                         std::string_view defaultValue) const;
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
     // Each throws WriteError (with the full path) when the file system refuses; the file on

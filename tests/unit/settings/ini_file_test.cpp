@@ -200,6 +200,14 @@ TEST(IniRead, AKeptOpeningReadsAsANewOneAfterEachWrite) {
             for (auto [section, key] : keys)
                 EXPECT_EQ(kept.ReadString(section, key, "<none>"), IniFile(file).ReadString(section, key, "<none>"))
                     << step << ": [" << section << "] " << key;
+        // All keys of [a] in one read.
+        std::vector<std::string> ofA;
+        for (auto [section, key] : keys)
+            if (std::string_view(section) == "a") ofA.push_back(key);
+        const std::vector<std::string> batch = kept.ReadStrings("a", ofA, "<none>");
+        ASSERT_EQ(batch.size(), ofA.size());
+        for (std::size_t i = 0; i < ofA.size(); ++i)
+            EXPECT_EQ(batch[i], IniFile(file).ReadString("a", ofA[i], "<none>")) << step << ": [a] " << ofA[i];
     };
     same("as read");
     EXPECT_EQ(kept.ReadString("a", "k1", ""), "1");
