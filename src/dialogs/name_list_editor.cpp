@@ -138,7 +138,10 @@ void TForm_setname::ComboBox1Change() {
         if (!lines.empty()) lines += '\n';
         lines += name;
     }
-    Memo1->setPlainText(QString::fromStdString(lines));
+    // The list the memo holds already (a rename loads the class again) stays, with the cursor
+    // where it is: putting back half a million lines costs seconds.
+    const QString text = QString::fromStdString(lines);
+    if (text != MemoText()) Memo1->setPlainText(text);
     Memo1Change();
 }
 

@@ -116,8 +116,9 @@ TEST_F(BigFileEditorTest, RenamingOneOfTenThousandClassesReadsTheFileOnlyToWrite
     EXPECT_EQ(Stored("set", "datanameone"), "4321");
 }
 
-// Half a million names: saving them unchanged leaves the memo alone; a list the save has to
-// mend is put back into the memo once, not once for each of the three replacements.
+// Half a million names: a rename (which loads the class again) and a save leave a memo that
+// holds the stored list alone; a list the save has to mend is put back into the memo once,
+// not once for each of the three replacements.
 TEST_F(BigFileEditorTest, HalfAMillionNamesSaveWithTheMemoPutBackAtMostOnce) {
     WriteSetIni(BigIni(1, 500000));
     const std::string list = Stored("data", "0");
@@ -128,6 +129,11 @@ TEST_F(BigFileEditorTest, HalfAMillionNamesSaveWithTheMemoPutBackAtMostOnce) {
 
     int changes = 0;
     QObject::connect(dialog->Memo1->document(), &QTextDocument::contentsChange, [&changes] { ++changes; });
+    // A rename loads the class again: the memo holds it already.
+    WhenModal("QInputDialog", [](QWidget* w) { static_cast<QInputDialog*>(w)->reject(); });
+    dialog->Button2->click();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(dialog->Label5->text(), "(共计：500000)");
     dialog->Button1->click();
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(host->messages.empty());
