@@ -8,7 +8,7 @@
 #   --quick        3 runs, 10 s idle windows, 50 presses, the countdown in the first run only
 #   --runs N       runs of each figure (default 5)
 #   --idle S       length of the idle windows (default 60)
-#   --only LIST    comma-separated among startup,hotkey,flash,idle,clock,countdown,scale
+#   --only LIST    comma-separated among startup,hotkey,flash,idle,clock,countdown,scale,editor
 #   --tree DIR     the source tree to build and measure (default: the one holding bench/)
 #   --build DIR    build folder (default: TREE/build-bench)
 #   --out DIR      results (default: bench/out)
@@ -22,7 +22,7 @@ idle=60
 presses=200
 flash_calls=5
 countdown_runs=""
-only=startup,hotkey,flash,idle,clock,countdown,scale
+only=startup,hotkey,flash,idle,clock,countdown,scale,editor
 
 while [ $# -gt 0 ]; do
     case $1 in
@@ -70,7 +70,7 @@ step build-tools.log cmake --build "$build/tools" -j"$jobs"
 rm -rf "$out/raw"
 mkdir -p "$out/raw"
 raw=$(cd "$out/raw" && pwd)
-export PROBE=$build/tools/probe REF=$build/tools/reference_window MIVO=$build/mivo/mivo
+export PROBE=$build/tools/probe EDITOR_PROBE=$build/tools/editor_probe REF=$build/tools/reference_window MIVO=$build/mivo/mivo
 export SET_INI=$tree/data/set.ini RAW=$raw RUNS=$runs IDLE=$idle PRESSES=$presses ONLY=$only
 export FLASH_CALLS=$flash_calls COUNTDOWN_RUNS=$countdown_runs
 # The window titles the probe finds the windows by.
@@ -80,6 +80,11 @@ if [[ ",$only," == *",scale,"* ]]; then
     echo "== set.ini at scale" >&2
     mkdir -p "$build/scale"
     "$build/tools/settings_scale" "$build/scale" "$runs" | grep -v '^#' >"$raw/scale.tsv"
+fi
+
+if [[ ",$only," == *",editor,"* ]]; then
+    echo "== the name-list editor from outside: $runs runs" >&2
+    bash "$tree/tests/env/with-session.sh" bash "$bench/editor.sh" "$runs" "$raw/editor.tsv"
 fi
 
 if [[ "$only" =~ startup|hotkey|flash|idle|clock|countdown ]]; then
@@ -103,4 +108,8 @@ fi
         "in $(($(date +%s) - started)) s; tree $tree at $(git -C "$tree" describe --always --dirty 2>/dev/null || echo "?")"
     echo
     bash "$bench/summarize.sh" "$raw" "$PROBE"
+    if [ -s "$raw/editor.tsv" ]; then
+        echo
+        bash "$bench/summarize_editor.sh" "$raw/editor.tsv"
+    fi
 } | tee "$out/summary.md"
