@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <string>
 
 #include "../platform/messages.h"
@@ -19,6 +21,23 @@ namespace mivo {
 namespace {
 
 std::string Key(int index) { return std::to_string(index); }
+
+// The memo's document takes about 3 us a line: a list up to kWholeLines long goes in at once;
+// a longer one kFirstLines first (more than a maximised memo shows), then kSliceLines at a
+// time, a few milliseconds each, between the events of the dialog.
+constexpr qsizetype kWholeLines = 2000;
+constexpr qsizetype kFirstLines = 200;
+constexpr qsizetype kSliceLines = 1000;
+
+// Where the `lines`-th line break at or after `from` stands; text.size() when there are fewer.
+qsizetype AfterLines(const QString& text, qsizetype from, qsizetype lines) {
+    qsizetype at = from - 1;
+    while (lines-- > 0) {
+        at = text.indexOf(QLatin1Char('\n'), at + 1);
+        if (at < 0) return text.size();
+    }
+    return at;
+}
 
 }  // namespace
 
@@ -88,6 +107,9 @@ TForm_setname::TForm_setname(DialogHost& host, QWidget* parent)
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
             &TForm_setname::ComboBox1TextEdited);
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm_setname::Memo1Change);
+    fillTimer_ = new QTimer(this);
+    fillTimer_->setInterval(0);
+    connect(fillTimer_, &QTimer::timeout, this, &TForm_setname::FillStep);
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button2Click(); }); });
 
@@ -141,11 +163,56 @@ void TForm_setname::ComboBox1Change() {
     // The list the memo holds already (a rename loads the class again) stays, with the cursor
     // where it is: putting back half a million lines costs seconds.
     const QString text = QString::fromStdString(lines);
-    if (text != MemoText()) Memo1->setPlainText(text);
+    if (text != MemoText()) ShowList(text);
     Memo1Change();
 }
 
+void TForm_setname::ShowList(const QString& text) {
+    StopFill();
+    if (AfterLines(text, 0, kWholeLines) == text.size()) {
+        Memo1->setPlainText(text);
+        return;
+    }
+    // The memo is read-only until it holds the whole list, so what it will hold is known, and
+    // a save or another class never has to wait for the rest.
+    filling_ = true;
+    fill_ = text;
+    fillLines_ = MemoLineCount(text);
+    filled_ = AfterLines(text, 0, kFirstLines);
+    Memo1->setReadOnly(true);
+    Memo1->setPlainText(text.left(filled_));  // the cursor at the start, nothing to undo
+    Memo1->document()->setUndoRedoEnabled(false);
+    fillTimer_->start();
+}
+
+void TForm_setname::FillStep() {
+    // Each slice starts with the line break before its first line, so the slices end to end
+    // are the text; the memo's own cursor and the view stay where they are.
+    const qsizetype end = AfterLines(fill_, filled_ + 1, kSliceLines);
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringView(fill_).mid(filled_, end - filled_).toString());
+    filled_ = end;
+    if (filled_ == fill_.size()) StopFill();
+}
+
+void TForm_setname::StopFill() {
+    if (!filling_) return;
+    fillTimer_->stop();
+    filling_ = false;
+    fill_.clear();
+    filled_ = fillLines_ = 0;
+    Memo1->document()->setUndoRedoEnabled(true);
+    Memo1->setReadOnly(false);
+}
+
+void TForm_setname::done(int result) {
+    StopFill();  // closing keeps nothing of the memo
+    QDialog::done(result);
+}
+
 QString TForm_setname::MemoText() const {
+    if (filling_) return fill_;
     // toPlainText would also turn every no-break space into a space and so change names
     // without a word; only the line breaks are made plain here.
     QString text = Memo1->document()->toRawText();
@@ -167,7 +234,7 @@ qsizetype TForm_setname::MemoLineCount(const QString& text) {
 }
 
 void TForm_setname::Memo1Change() {
-    Label5->setText(QStringLiteral("(共计：%1)").arg(MemoLineCount(MemoText())));
+    Label5->setText(QStringLiteral("(共计：%1)").arg(filling_ ? fillLines_ : MemoLineCount(MemoText())));
 }
 
 void TForm_setname::Button1Click() {
@@ -179,7 +246,7 @@ void TForm_setname::Button1Click() {
     text.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
     // The memo shows the replaced text; one that needed no replacement is left as it is.
     // Putting back half a million lines costs seconds, so it happens once and only then.
-    if (text != typed) Memo1->setPlainText(text);
+    if (text != typed) ShowList(text);
 
     // "|" before each line as the memo shows it; a final empty line is none.
     QString joined;
@@ -217,8 +284,9 @@ void TForm_setname::Button2Click() {
     const QString name = AskNewName(current);
     if (TrimText(name.toStdString()).empty()) return;
     const std::string key = Key(selected_);
-    Write("dataname", key, name);  // as typed: the file reader drops the blanks at the ends
-    Write("set", "datanameone", QString::fromStdString(key));
+    // Both in one replacement of the file, the name as typed (the file reader drops the blanks
+    // at its ends): a large file is written once, and a failed write changes neither.
+    ini_.WriteStrings({{"dataname", key, name.toStdString()}, {"set", "datanameone", key}});
     LoadClassBox();
     ComboBox1Change();
 }

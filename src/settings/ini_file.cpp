@@ -319,6 +319,13 @@ void IniFile::WriteStrings(std::string_view section, const std::vector<Entry>& e
     Commit();
 }
 
+void IniFile::WriteStrings(const std::vector<Placed>& entries) {
+    if (!LoadWhole()) throw WriteError(file_io::FullPath(path_));
+    parsed_ = false;
+    for (const Placed& entry : entries) Put(OneLine(entry.section), OneLine(entry.key), OneLine(entry.value));
+    Commit();
+}
+
 void IniFile::Put(const std::string& sectionName, const std::string& keyName, const std::string& text) {
     Place place = Locate(sectionName, keyName);
     auto makeLine = [&](std::string_view lineText) {

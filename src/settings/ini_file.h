@@ -56,6 +56,13 @@ public:
         std::string value;
     };
     void WriteStrings(std::string_view section, const std::vector<Entry>& entries);
+    // The same across sections (the editor's rename writes a class name and datanameone).
+    struct Placed {
+        std::string_view section;
+        std::string_view key;
+        std::string value;
+    };
+    void WriteStrings(const std::vector<Placed>& entries);
 
     const std::filesystem::path& Path() const { return path_; }
     TextEncoding Encoding() const { return encoding_; }

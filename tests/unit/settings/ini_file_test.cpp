@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "settings/errors.h"
+#include "settings/file_io.h"
 #include "settings/settings_path.h"
 #include "settings/values.h"
 #include "temp_folder.h"
@@ -183,6 +184,28 @@ TEST_P(IniWrite, ChangesTheSameAfterReadsOfTheSection) {
     for (int i = 0; i < 3; ++i) ini.ReadString(GetParam().section, GetParam().key, "");
     ini.WriteString(GetParam().section, GetParam().key, GetParam().value);
     EXPECT_EQ(ReadBytes(file), GetParam().after);
+}
+
+// Values of several sections in one replacement (the editor's rename): the file ends exactly as
+// after the same writes one by one, with one read of it instead of one for each write.
+TEST_P(IniWrite, SeveralSectionsInOneReplacementEndAsWrittenOneByOne) {
+    TempFolder dir;
+    const fs::path one = dir / "one.ini", all = dir / "all.ini";
+    if (GetParam().before != "<none>") {
+        WriteBytes(one, GetParam().before);
+        WriteBytes(all, GetParam().before);
+    }
+    const std::vector<IniFile::Placed> entries = {{GetParam().section, GetParam().key, std::string(GetParam().value)},
+                                                  {"set", "datanameone", "7"},
+                                                  {"dataname", "1", "高三(7)班"}};
+    IniFile byOne(one);
+    for (const IniFile::Placed& e : entries) byOne.WriteString(e.section, e.key, e.value);
+    IniFile atOnce(all);
+    const uint64_t reads = file_io::ReadCount();
+    atOnce.WriteStrings(entries);
+    EXPECT_LE(file_io::ReadCount() - reads, 1u);  // none when there was no file
+    EXPECT_EQ(ReadBytes(all), ReadBytes(one));
+    EXPECT_EQ(IniFile(all).ReadString("dataname", "1", ""), "高三(7)班");
 }
 
 // An opening kept while keys are read, written and read again reads every key as a new opening
