@@ -8,8 +8,8 @@
 #   names-N         one class of N names (N = 50000, 200000, 500000; 0.5 to 5.0 MB)
 #
 # For each file: the menu entry "名单设置" clicked (XTest) to the dialog mapped and first drawn;
-# "修改班级名称" and Return in its input box (the name kept) to set.ini replaced twice and the
-# dialog drawn again; "保存" clicked to set.ini replaced twice (inotify on the renames) and the
+# "修改班级名称" and Return in its input box (the name kept) to set.ini replaced (the name and
+# datanameone in one replacement) and the dialog drawn again; "保存" clicked to set.ini replaced twice (inotify on the renames) and the
 # dialog gone; then the floor of a durable save of the same bytes in the same folder.
 #
 #   bash tests/env/with-session.sh bash bench/editor.sh RUNS OUT.tsv

@@ -8,7 +8,7 @@
 //   editor_probe rename DIALOG_TITLE INPUT_TITLE FOLDER TIMEOUT_MS
 //       Clicks "修改班级名称" of the open dialog, waits for the input box titled INPUT_TITLE to
 //       be drawn and presses Return in it (OK, the name unchanged). Prints "written_ms" (the
-//       second replacement of FOLDER/set.ini: the name, then datanameone) and "repaint_ms"
+//       replacement of FOLDER/set.ini that holds the name and datanameone) and "repaint_ms"
 //       (the dialog's first damage after that: the class box and the memo loaded again).
 //   editor_probe save DIALOG_TITLE FOLDER TIMEOUT_MS
 //       Clicks "保存" of the open dialog. Prints "first_write_ms" and "saved_ms" (the first and
@@ -363,7 +363,7 @@ int Rename(const std::string& dialogTitle, const std::string& inputTitle, const 
     const double pressed = NowMs();
     x.Key(0xFF0D);  // Return
     double written = NAN, repaint = NAN;
-    WaitWritten(x, renames, 2, pressed, timeoutMs, dialog, damage, nullptr, &written, &repaint);
+    WaitWritten(x, renames, 1, pressed, timeoutMs, dialog, damage, nullptr, &written, &repaint);
     std::printf("written_ms %.3f\nrepaint_ms %.3f\n", written, repaint);
     return 0;
 }

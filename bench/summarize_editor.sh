@@ -32,11 +32,11 @@ END {
             if (!((f, r) in open) || !(("default", r) in open)) continue
             add(f SUBSEP "open_ratio", open[f, r] / open["default", r])
             add(f SUBSEP "rename_ratio", rename[f, r] / rename["default", r])
-            add(f SUBSEP "rename_floor", rename[f, r] / (2 * floor[f, r]))
+            add(f SUBSEP "rename_floor", rename[f, r] / floor[f, r])
             add(f SUBSEP "save_floor", save[f, r] / floor[f, r])
         }
     }
-    print "| File | size, MB | menu click to the dialog drawn, ms | x the default file | rename: Return to set.ini written twice and the dialog drawn again, ms | x the default file | x two floors | 保存 click to set.ini replaced (the second write), ms | floor (read + write + fsync + rename), ms | x the floor |"
+    print "| File | size, MB | menu click to the dialog drawn, ms | x the default file | rename: Return to set.ini replaced and the dialog drawn again, ms | x the default file | x the floor | 保存 click to set.ini replaced (the second write), ms | floor (read + write + fsync + rename), ms | x the floor |"
     print "|---|---|---|---|---|---|---|---|---|---|"
     for (i = 1; i <= n; i++) {
         f = list[i]
