@@ -44,7 +44,7 @@ jobs=$(nproc)
 started=$(date +%s)
 
 # What building and running need, and what only the benchmarks need.
-bash "$tree/scripts/setup.sh"
+bash "$tree/scripts/setup.sh" build run test
 for p in libxcb-damage0-dev; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         sudo=""
