@@ -151,15 +151,7 @@ void TForm_setname::FormCreate() {
 }
 
 void TForm_setname::ComboBox1Change() {
-    const std::vector<std::string> names = SplitClassList(Read("data", Key(selected_)));
-    std::string lines;
-    std::size_t size = 0;
-    for (const std::string& name : names) size += name.size() + 1;
-    lines.reserve(size);
-    for (const std::string& name : names) {
-        if (!lines.empty()) lines += '\n';
-        lines += name;
-    }
+    const std::string lines = JoinClassList(Read("data", Key(selected_)), '\n');
     // The list the memo holds already (a rename loads the class again) stays, with the cursor
     // where it is: putting back half a million lines costs seconds.
     const QString text = QString::fromStdString(lines);

@@ -185,6 +185,18 @@ std::vector<std::string> SplitClassList(std::string_view value) {
     return names;
 }
 
+std::string JoinClassList(std::string_view value, char separator) {
+    std::size_t size = 0;
+    ForEachName(value, [&](std::size_t, std::size_t length) { size += length + 1; });
+    std::string text;
+    text.reserve(size);
+    ForEachName(value, [&](std::size_t start, std::size_t length) {
+        if (!text.empty()) text += separator;
+        text.append(value.substr(start, length));
+    });
+    return text;
+}
+
 std::string TrimText(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
