@@ -186,10 +186,9 @@ std::vector<std::string> SplitClassList(std::string_view value) {
 }
 
 std::string JoinClassList(std::string_view value, char separator) {
-    std::size_t size = 0;
-    ForEachName(value, [&](std::size_t, std::size_t length) { size += length + 1; });
+    // The names are apart in the value, a break at least between two: it is room enough.
     std::string text;
-    text.reserve(size);
+    text.reserve(value.size());
     ForEachName(value, [&](std::size_t start, std::size_t length) {
         if (!text.empty()) text += separator;
         text.append(value.substr(start, length));
