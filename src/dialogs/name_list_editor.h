@@ -1,8 +1,8 @@
 #pragma once
 // The name-list editor "名单设置": pick a class, edit its names one a line, rename it, save.
 // Reads and writes go through one opening of set.ini kept while the editor is open
-// (ReadWriteSetting on it, one value per call, the class names in one read): a large file is
-// read once, not once for every value. A long list goes into the memo a screenful first and the
+// (ReadWriteSetting on it, one value per call; the class names in one read, a rename's name and
+// datanameone in one write): a large file is read once, not once for every value. A long list goes into the memo a screenful first and the
 // rest in slices from the event loop, the memo read-only until it holds all of it.
 #include <QDialog>
 #include <string>
