@@ -10,7 +10,7 @@
 #   --runs N       runs of each figure (default 5)
 #   --idle S       length of the idle windows (default 60)
 #   --only LIST    comma-separated among startup,bigstart,hotkey,flash,idle,clock,countdown,
-#                  scale,detection
+#                  scale,detection,editor
 #   --tree DIR     the source tree to build and measure (default: the one holding bench/)
 #   --build DIR    build folder (default: TREE/build-bench)
 #   --out DIR      results (default: bench/out)
@@ -24,7 +24,7 @@ idle=60
 presses=400
 flash_calls=5
 countdown_runs=""
-only=startup,bigstart,hotkey,flash,idle,clock,countdown,scale,detection
+only=startup,bigstart,hotkey,flash,idle,clock,countdown,scale,detection,editor
 
 while [ $# -gt 0 ]; do
     case $1 in
@@ -73,7 +73,7 @@ step build-tools.log cmake --build "$build/tools" -j"$jobs"
 rm -rf "$out/raw"
 mkdir -p "$out/raw"
 raw=$(cd "$out/raw" && pwd)
-export PROBE=$build/tools/probe REF=$build/tools/reference_window MIVO=$build/mivo/mivo
+export PROBE=$build/tools/probe EDITOR_PROBE=$build/tools/editor_probe REF=$build/tools/reference_window MIVO=$build/mivo/mivo
 export SET_INI=$tree/data/set.ini RAW=$raw RUNS=$runs IDLE=$idle PRESSES=$presses ONLY=$only
 export FLASH_CALLS=$flash_calls COUNTDOWN_RUNS=$countdown_runs
 # The window titles the probe finds the windows by.
@@ -83,6 +83,11 @@ if [[ ",$only," == *",scale,"* ]]; then
     echo "== set.ini at scale" >&2
     mkdir -p "$build/scale"
     "$build/tools/settings_scale" "$build/scale" "$runs" | grep -v '^#' >"$raw/scale.tsv"
+fi
+
+if [[ ",$only," == *",editor,"* ]]; then
+    echo "== the name-list editor from outside: $runs runs" >&2
+    bash "$tree/tests/env/with-session.sh" bash "$bench/editor.sh" "$runs" "$raw/editor.tsv"
 fi
 
 if [[ ",$only," == *",detection,"* ]]; then
@@ -116,4 +121,8 @@ fi
         "in $(($(date +%s) - started)) s; tree $tree at $(git -C "$tree" describe --always --dirty 2>/dev/null || echo "?")"
     echo
     bash "$bench/summarize.sh" "$raw" "$PROBE"
+    if [ -s "$raw/editor.tsv" ]; then
+        echo
+        bash "$bench/summarize_editor.sh" "$raw/editor.tsv"
+    fi
 } | tee "$out/summary.md"

@@ -1,6 +1,6 @@
 // set.ini at scale, through the program's own libraries: the start-up read (one opening,
-// ReadStartupSettings, LoadClassNames) and the name-list editor's save (ReadWriteSetting
-// writing the class and datanameone, then reading the class back and loading it), for
+// ReadStartupSettings, LoadClassNames) and the name-list editor's save (ReadWriteSetting on
+// one opening writing the class and datanameone, then reading the class back and loading it), for
 // files of growing size in two shapes: many classes of 50 names, and one large class.
 // The reference is the least any durable save can cost: reading the file whole, and
 // writing it whole to a temporary file that is flushed and renamed over it.
@@ -92,13 +92,15 @@ void StartupRead(const fs::path& path, size_t expectedNames) {
     }
 }
 
-// The editor's save of the current class with one name changed.
+// The editor's save of the current class with one name changed, through the opening the
+// editor keeps while it is open (made here, as the editor makes it when it opens).
 void EditorSave(const fs::path& path, const std::string& key, const std::string& list, size_t expectedNames) {
     mivo::RunState state;
     mivo::CallRandom random;
-    mivo::ReadWriteSetting(path, "data", key, list);
-    mivo::ReadWriteSetting(path, "set", "datanameone", key);
-    mivo::LoadClassNames(state, random, mivo::ReadWriteSetting(path, "data", key, ""));
+    mivo::IniFile ini(path);
+    mivo::ReadWriteSetting(ini, "data", key, list);
+    mivo::ReadWriteSetting(ini, "set", "datanameone", key);
+    mivo::LoadClassNames(state, random, mivo::ReadWriteSetting(ini, "data", key, ""));
     if (state.NameList.size() != expectedNames) {
         std::fprintf(stderr, "settings_scale: saved %zu names, expected %zu\n", state.NameList.size(), expectedNames);
         std::exit(1);

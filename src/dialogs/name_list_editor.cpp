@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <string>
 
 #include "../platform/messages.h"
@@ -20,17 +22,35 @@ namespace {
 
 std::string Key(int index) { return std::to_string(index); }
 
-std::string Read(const char* section, const std::string& key) {
-    return ReadWriteSetting(section, key, "");
-}
+// The memo's document takes about 3 us a line: a list up to kWholeLines long goes in at once;
+// a longer one kFirstLines first (more than a maximised memo shows), then kSliceLines at a
+// time, a few milliseconds each, between the events of the dialog.
+constexpr qsizetype kWholeLines = 2000;
+constexpr qsizetype kFirstLines = 200;
+constexpr qsizetype kSliceLines = 1000;
 
-void Write(const char* section, const std::string& key, const QString& value) {
-    ReadWriteSetting(section, key, value.toStdString());
+// Where the `lines`-th line break at or after `from` stands; text.size() when there are fewer.
+qsizetype AfterLines(const QString& text, qsizetype from, qsizetype lines) {
+    qsizetype at = from - 1;
+    while (lines-- > 0) {
+        at = text.indexOf(QLatin1Char('\n'), at + 1);
+        if (at < 0) return text.size();
+    }
+    return at;
 }
 
 }  // namespace
 
-TForm_setname::TForm_setname(DialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+std::string TForm_setname::Read(const char* section, const std::string& key) {
+    return ReadWriteSetting(ini_, section, key, "");
+}
+
+void TForm_setname::Write(const char* section, const std::string& key, const QString& value) {
+    ReadWriteSetting(ini_, section, key, value.toStdString());
+}
+
+TForm_setname::TForm_setname(DialogHost& host, QWidget* parent)
+    : QDialog(parent), host_(host), ini_(SettingsPath()) {
     setObjectName(QStringLiteral("Form_setname"));
     setWindowTitle(QStringLiteral("名单设置"));
     setFont(SongFont(14));
@@ -87,6 +107,9 @@ TForm_setname::TForm_setname(DialogHost& host, QWidget* parent) : QDialog(parent
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
             &TForm_setname::ComboBox1TextEdited);
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm_setname::Memo1Change);
+    fillTimer_ = new QTimer(this);
+    fillTimer_->setInterval(0);
+    connect(fillTimer_, &QTimer::timeout, this, &TForm_setname::FillStep);
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button2Click(); }); });
 
@@ -110,8 +133,12 @@ void TForm_setname::LoadClassBox() {
     ComboBox1->clear();
     SetSelected(-1);
     const int count = StrToInt(Read("set", "datanamegs"));
-    for (int i = 0; i < count; ++i)
-        ComboBox1->addItem(QString::fromStdString(Read("dataname", Key(i))));
+    // One read of all the names, and one insertion into the box's model.
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) keys.push_back(Key(i));
+    QStringList names;
+    for (const std::string& name : ini_.ReadStrings("dataname", keys, "")) names << QString::fromStdString(name);
+    ComboBox1->addItems(names);
     const int current = StrToInt(Read("set", "datanameone"));
     const int index = current >= 0 && current < ComboBox1->count() ? current : -1;
     ComboBox1->setCurrentIndex(index);
@@ -124,14 +151,60 @@ void TForm_setname::FormCreate() {
 }
 
 void TForm_setname::ComboBox1Change() {
-    const std::vector<std::string> names = SplitClassList(Read("data", Key(selected_)));
-    QStringList lines;
-    for (const std::string& name : names) lines << QString::fromStdString(name);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    const std::string lines = JoinClassList(Read("data", Key(selected_)), '\n');
+    // The list the memo holds already (a rename loads the class again) stays, with the cursor
+    // where it is: putting back half a million lines costs seconds.
+    const QString text = QString::fromStdString(lines);
+    if (text != MemoText()) ShowList(text);
     Memo1Change();
 }
 
+void TForm_setname::ShowList(const QString& text) {
+    StopFill();
+    if (AfterLines(text, 0, kWholeLines) == text.size()) {
+        Memo1->setPlainText(text);
+        return;
+    }
+    // The memo is read-only until it holds the whole list, so what it will hold is known, and
+    // a save or another class never has to wait for the rest.
+    filling_ = true;
+    fill_ = text;
+    fillLines_ = MemoLineCount(text);
+    filled_ = AfterLines(text, 0, kFirstLines);
+    Memo1->setReadOnly(true);
+    Memo1->setPlainText(text.left(filled_));  // the cursor at the start, nothing to undo
+    Memo1->document()->setUndoRedoEnabled(false);
+    fillTimer_->start();
+}
+
+void TForm_setname::FillStep() {
+    // Each slice starts with the line break before its first line, so the slices end to end
+    // are the text; the memo's own cursor and the view stay where they are.
+    const qsizetype end = AfterLines(fill_, filled_ + 1, kSliceLines);
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringView(fill_).mid(filled_, end - filled_).toString());
+    filled_ = end;
+    if (filled_ == fill_.size()) StopFill();
+}
+
+void TForm_setname::StopFill() {
+    if (!filling_) return;
+    fillTimer_->stop();
+    filling_ = false;
+    fill_.clear();
+    filled_ = fillLines_ = 0;
+    Memo1->document()->setUndoRedoEnabled(true);
+    Memo1->setReadOnly(false);
+}
+
+void TForm_setname::done(int result) {
+    StopFill();  // closing keeps nothing of the memo
+    QDialog::done(result);
+}
+
 QString TForm_setname::MemoText() const {
+    if (filling_) return fill_;
     // toPlainText would also turn every no-break space into a space and so change names
     // without a word; only the line breaks are made plain here.
     QString text = Memo1->document()->toRawText();
@@ -147,23 +220,34 @@ QStringList TForm_setname::MemoLines(const QString& text) {
     return lines;
 }
 
+qsizetype TForm_setname::MemoLineCount(const QString& text) {
+    if (text.isEmpty()) return 0;
+    return text.count(QLatin1Char('\n')) + (text.back() == QLatin1Char('\n') ? 0 : 1);
+}
+
 void TForm_setname::Memo1Change() {
-    Label5->setText(QStringLiteral("(共计：%1)").arg(MemoLines(MemoText()).size()));
+    Label5->setText(QStringLiteral("(共计：%1)").arg(filling_ ? fillLines_ : MemoLineCount(MemoText())));
 }
 
 void TForm_setname::Button1Click() {
-    // Each replacement is put back into the memo before the next one.
-    QString text = MemoText();
+    const QString typed = MemoText();
+    QString text = typed;
     text.replace(QChar(0x3000), QStringLiteral("  "));
-    Memo1->setPlainText(text);
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    Memo1->setPlainText(text);
     // One left-to-right pass: a run of n line breaks becomes (n + 1) / 2 of them.
     text.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
-    Memo1->setPlainText(text);
+    // The memo shows the replaced text; one that needed no replacement is left as it is.
+    // Putting back half a million lines costs seconds, so it happens once and only then.
+    if (text != typed) ShowList(text);
 
+    // "|" before each line as the memo shows it; a final empty line is none.
     QString joined;
-    for (const QString& line : MemoLines(MemoText())) joined += QLatin1Char('|') + line;
+    if (!text.isEmpty()) {
+        joined.reserve(text.size() + 1);
+        joined += QLatin1Char('|');
+        joined += QStringView(text).left(text.size() - (text.back() == QLatin1Char('\n') ? 1 : 0));
+        joined.replace(QLatin1Char('\n'), QLatin1Char('|'));
+    }
     const std::string key = Key(selected_);
     // An empty list reads instead of writing, so the stored list stays.
     Write("data", key, joined);
@@ -192,8 +276,9 @@ void TForm_setname::Button2Click() {
     const QString name = AskNewName(current);
     if (TrimText(name.toStdString()).empty()) return;
     const std::string key = Key(selected_);
-    Write("dataname", key, name);  // as typed: the file reader drops the blanks at the ends
-    Write("set", "datanameone", QString::fromStdString(key));
+    // Both in one replacement of the file, the name as typed (the file reader drops the blanks
+    // at its ends): a large file is written once, and a failed write changes neither.
+    ini_.WriteStrings({{"dataname", key, name.toStdString()}, {"set", "datanameone", key}});
     LoadClassBox();
     ComboBox1Change();
 }

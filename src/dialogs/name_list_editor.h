@@ -1,14 +1,20 @@
 #pragma once
 // The name-list editor "名单设置": pick a class, edit its names one a line, rename it, save.
-// Every read and write goes through ReadWriteSetting, one value per call.
+// Reads and writes go through one opening of set.ini kept while the editor is open
+// (ReadWriteSetting on it, one value per call; the class names in one read, a rename's name and
+// datanameone in one write): a large file is read once, not once for every value. A long list goes into the memo a screenful first and the
+// rest in slices from the event loop, the memo read-only until it holds all of it.
 #include <QDialog>
+#include <string>
 
+#include "../settings/ini_file.h"
 #include "dialog_keys.h"
 
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace mivo {
 
@@ -35,24 +41,44 @@ public:
     void Button1Click();
     void Button2Click();
 
+    // The memo is still taking a long list (and is read-only until it has).
+    bool Filling() const { return filling_; }
+
     // Lines as the memo shows them; a final empty line is not one.
     static QStringList MemoLines(const QString& text);
+    // Their number, without making them.
+    static qsizetype MemoLineCount(const QString& text);
 
 protected:
     // No cancel button: only the close box closes the editor.
     void keyPressEvent(QKeyEvent* event) override {
         if (!SwallowEscape(event)) QDialog::keyPressEvent(event);
     }
+    void done(int result) override;
 
 private:
-    QString MemoText() const;  // the memo's text, lines joined by LF
+    // The memo's text, lines joined by LF; while it fills, all it is taking.
+    QString MemoText() const;
+    // Puts `text` into the memo, a long one a screenful now and the rest from the event loop.
+    void ShowList(const QString& text);
+    void FillStep();
+    void StopFill();
     void LoadClassBox();
     void SetSelected(int index);
     void ComboBox1TextEdited(const QString& text);
     QString AskNewName(const QString& current);
+    std::string Read(const char* section, const std::string& key);
+    void Write(const char* section, const std::string& key, const QString& value);
 
     DialogHost& host_;
+    IniFile ini_;
     int selected_ = -1;
+    // While the memo fills: its whole text, how much of it the memo holds, its line count.
+    bool filling_ = false;
+    QString fill_;
+    qsizetype filled_ = 0;
+    qsizetype fillLines_ = 0;
+    QTimer* fillTimer_ = nullptr;
 };
 
 // One opening: built anew, shown modally, gone when it closes.

@@ -1,6 +1,7 @@
 #include "settings/file_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
@@ -350,6 +351,8 @@ void RemoveStrayTemporaries(const fs::path& target) {
     }
 }
 
+std::atomic<uint64_t> readCount{0};
+
 }  // namespace
 
 std::string PathToUtf8(const fs::path& path) {
@@ -416,6 +419,7 @@ Snapshot ReadFile(const fs::path& path, std::string_view known) {
         return snap;
     }
     const auto fileSize = static_cast<std::size_t>(snap.stamp.size);
+    readCount.fetch_add(1, std::memory_order_relaxed);
     // While the file matches `known`, chunks are compared and dropped.
     std::size_t matched = 0;
     bool comparing = fileSize == known.size();
@@ -464,6 +468,8 @@ Snapshot ReadFile(const fs::path& path, std::string_view known) {
     snap.status = Snapshot::Status::Read;
     return snap;
 }
+
+uint64_t ReadCount() { return readCount.load(std::memory_order_relaxed); }
 
 void ReplaceFileContents(const fs::path& path, std::string_view bytes) {
     std::error_code absoluteError;

@@ -44,6 +44,10 @@ bool FolderWritable(const std::filesystem::path& folder);
 // holds exactly `known` is compared, not copied: a large file read again costs no memory.
 Snapshot ReadFile(const std::filesystem::path& path, std::string_view known = {});
 
+// How many regular files ReadFile has read (or compared) in this process so far: what a
+// dialog's opening or a save costs in reads of set.ini is counted by the tests with it.
+uint64_t ReadCount();
+
 // Puts `bytes` in place of the file (or creates it): a temporary file in the same folder,
 // flushed to disk, then renamed over it (on Windows ReplaceFileW, tried again for a moment
 // while another program holds the file). A symbolic link is kept and its target replaced.

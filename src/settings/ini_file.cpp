@@ -26,6 +26,12 @@ std::string_view TrimBlanks(std::string_view s) {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = AsciiLower(c);
+    return out;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -57,33 +63,6 @@ std::string OneLine(std::string_view s) {
     for (char& c : out)
         if (c == '\r' || c == '\n') c = ' ';
     return out;
-}
-
-struct Place {
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-    std::size_t section = npos;     // line of the section header
-    std::size_t sectionEnd = npos;  // line after the section's last line
-    std::size_t key = npos;         // line of the entry
-};
-
-template <class Lines>
-Place Find(const Lines& lines, std::string_view section, std::string_view key) {
-    using Kind = typename Lines::value_type::Kind;
-    Place place;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto& line = lines[i];
-        if (place.section == Place::npos) {
-            if (line.kind == Kind::Header && SameName(line.name, section)) place.section = i;
-            continue;
-        }
-        if (line.kind == Kind::Header) {
-            place.sectionEnd = i;
-            return place;
-        }
-        if (place.key == Place::npos && line.kind == Kind::Entry && SameName(line.name, key)) place.key = i;
-    }
-    if (place.section != Place::npos) place.sectionEnd = lines.size();
-    return place;
 }
 
 // The encoding a file without a BOM is read in: UTF-8 but for a few stray bytes is UTF-8,
@@ -150,6 +129,7 @@ bool IniFile::Load() const {
         defaultEnding_ = known->defaultEnding;
         wellFormed_ = known->wellFormed;
         parsed_ = true;
+        located_ = false;
     }
     if (fresh) known.reset();  // taken, or no longer the file
     lock.unlock();
@@ -163,6 +143,14 @@ bool IniFile::Load() const {
         parsed_ = true;
     }
     return snap.status != file_io::Snapshot::Status::Unreadable;
+}
+
+bool IniFile::LoadWhole() const {
+    // A write costs the whole file anyway, and an opening may be kept for as long as a dialog
+    // is open: the file is compared whole, not trusted by its stamp, which misses a change
+    // that keeps the size within one tick of the file system's clock.
+    stamp_ = file_io::Stamp{};
+    return Load();
 }
 
 namespace {
@@ -207,6 +195,7 @@ void IniFile::Parse() const {
     }
     lines_.clear();
     defaultEnding_ = {};
+    located_ = false;
     for (std::size_t pos = 0; pos < bytes.size();) {
         Line line;
         const std::size_t end = LineEnd(bytes, pos);
@@ -271,10 +260,52 @@ std::string IniFile::Serialize(bool bom, std::vector<std::size_t>& starts) const
     return out;
 }
 
+// Names are matched without regard to the case of A to Z: a section is its first header, up to
+// the next header of any name, and a key is its first entry there. The editor reads one key for
+// each class, so a section looked up more than once gets a table of its keys: N reads cost N,
+// not N times the section.
+IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) const {
+    if (!located_) {
+        sections_.clear();
+        Section* current = nullptr;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].kind != Line::Kind::Header) continue;
+            if (current) current->end = i;
+            auto [it, added] = sections_.try_emplace(Lower(lines_[i].name));
+            current = added ? &it->second : nullptr;  // a later header of a name is never read
+            if (added) it->second.header = i;
+        }
+        if (current) current->end = lines_.size();
+        located_ = true;
+    }
+    Place place;
+    auto found = sections_.find(Lower(section));
+    if (found == sections_.end()) return place;
+    Section& s = found->second;
+    place.section = s.header;
+    place.sectionEnd = s.end;
+    if (!s.keyed && ++s.lookups >= 2) {
+        for (std::size_t i = s.header + 1; i < s.end; ++i)
+            if (lines_[i].kind == Line::Kind::Entry) s.keys.try_emplace(Lower(lines_[i].name), i);
+        s.keyed = true;
+    }
+    if (s.keyed) {
+        auto k = s.keys.find(Lower(key));
+        if (k != s.keys.end()) place.key = k->second;
+        return place;
+    }
+    for (std::size_t i = s.header + 1; i < s.end; ++i)
+        if (lines_[i].kind == Line::Kind::Entry && SameName(lines_[i].name, key)) {
+            place.key = i;
+            break;
+        }
+    return place;
+}
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     Load();
-    Place place = Find(lines_, section, key);
+    Place place = Locate(section, key);
     if (place.key == Place::npos) return std::string(defaultValue);
     const Line& line = lines_[place.key];
     // Blanks, quotation marks and "=" are never part of a character in either encoding, so
@@ -284,7 +315,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 
 SharedText IniFile::ReadShared(std::string_view section, std::string_view key) const {
     Load();
-    Place place = Find(lines_, section, key);
+    Place place = Locate(section, key);
     if (place.key == Place::npos) return {};
     const Line& line = lines_[place.key];
     const std::string_view value = ReadableValue(line.raw.substr(line.eq + 1));
@@ -292,10 +323,27 @@ SharedText IniFile::ReadShared(std::string_view section, std::string_view key) c
     return SharedText(Decode(value));
 }
 
+std::vector<std::string> IniFile::ReadStrings(std::string_view section, const std::vector<std::string>& keys,
+                                              std::string_view defaultValue) const {
+    Load();
+    std::vector<std::string> values;
+    values.reserve(keys.size());
+    for (const std::string& key : keys) {
+        Place place = Locate(section, key);
+        if (place.key == Place::npos) {
+            values.emplace_back(defaultValue);
+            continue;
+        }
+        const Line& line = lines_[place.key];
+        values.push_back(Decode(ReadableValue(line.raw.substr(line.eq + 1))));
+    }
+    return values;
+}
+
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                              int32_t defaultValue) const {
     Load();
-    Place place = Find(lines_, section, key);
+    Place place = Locate(section, key);
     if (place.key == Place::npos) return defaultValue;
     const Line& line = lines_[place.key];
     return ParseInteger(Decode(ReadableValue(line.raw.substr(line.eq + 1)))).value_or(defaultValue);
@@ -307,22 +355,29 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     // Writing over a file that could not be read would throw its content away.
-    if (!Load()) throw WriteError(file_io::FullPath(path_));
+    if (!LoadWhole()) throw WriteError(file_io::FullPath(path_));
     parsed_ = false;  // from here the lines may hold what is not in the file
     Put(OneLine(section), OneLine(key), OneLine(value));
     Commit();
 }
 
 void IniFile::WriteStrings(std::string_view section, const std::vector<Entry>& entries) {
-    if (!Load()) throw WriteError(file_io::FullPath(path_));
+    if (!LoadWhole()) throw WriteError(file_io::FullPath(path_));
     parsed_ = false;
     const std::string sectionName = OneLine(section);
     for (const Entry& entry : entries) Put(sectionName, OneLine(entry.key), OneLine(entry.value));
     Commit();
 }
 
+void IniFile::WriteStrings(const std::vector<Placed>& entries) {
+    if (!LoadWhole()) throw WriteError(file_io::FullPath(path_));
+    parsed_ = false;
+    for (const Placed& entry : entries) Put(OneLine(entry.section), OneLine(entry.key), OneLine(entry.value));
+    Commit();
+}
+
 void IniFile::Put(const std::string& sectionName, const std::string& keyName, const std::string& text) {
-    Place place = Find(lines_, sectionName, keyName);
+    Place place = Locate(sectionName, keyName);
     auto makeLine = [&](std::string_view lineText) {
         Line line;
         line.Set(Encode(lineText));
@@ -333,10 +388,14 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
     if (place.key != Place::npos) {
         // Replaced where it stands: the bytes up to the "=" and the line end stay.
         Line& line = lines_[place.key];
+        const Line::Kind kind = line.kind;
+        const std::string name(line.name);
         std::string bytes(line.raw.substr(0, line.eq + 1));
         bytes += Encode(text);
         line.Set(std::move(bytes));
         Classify(line);
+        // "[a=" given the value "]" is a header now.
+        if (line.kind != kind || line.name != name) located_ = false;
     } else {
         std::vector<Line> added;
         std::size_t at = lines_.size();
@@ -356,6 +415,7 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
         if (at > 0 && lines_[at - 1].ending.empty()) lines_[at - 1].ending = defaultEnding_;
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(added.begin()),
                       std::make_move_iterator(added.end()));
+        located_ = false;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/file_io.h"
@@ -43,6 +44,10 @@ public:
     SharedText ReadShared(std::string_view section, std::string_view key) const;
     int32_t ReadInteger(std::string_view section, std::string_view key,
                         int32_t defaultValue) const;
+    // Several keys of one section, each as ReadString gives it, the file looked at once for
+    // all of them (the editor reads one name for each class).
+    std::vector<std::string> ReadStrings(std::string_view section, const std::vector<std::string>& keys,
+                                         std::string_view defaultValue) const;
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
     // Each throws WriteError (with the full path) when the file system refuses; the file on
@@ -59,6 +64,13 @@ public:
         std::string value;
     };
     void WriteStrings(std::string_view section, const std::vector<Entry>& entries);
+    // The same across sections (the editor's rename writes a class name and datanameone).
+    struct Placed {
+        std::string_view section;
+        std::string_view key;
+        std::string value;
+    };
+    void WriteStrings(const std::vector<Placed>& entries);
 
     const std::filesystem::path& Path() const { return path_; }
     TextEncoding Encoding() const { return encoding_; }
@@ -100,8 +112,28 @@ private:
     struct Known;
     static std::optional<Known>& KnownFile();
 
+    // Where a key stands: the first header of its section, the line after that section's last
+    // line, and the key's first entry in it; npos where there is none.
+    struct Place {
+        static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+        std::size_t section = npos, sectionEnd = npos, key = npos;
+    };
+    Place Locate(std::string_view section, std::string_view key) const;
+    // The sections of the lines, by lower-case name, found at the first lookup after the lines
+    // changed; a section read key by key gets a table of its keys at its second lookup.
+    struct Section {
+        std::size_t header = 0, end = 0;
+        unsigned lookups = 0;
+        bool keyed = false;
+        std::unordered_map<std::string, std::size_t> keys;  // lower-case key: first entry
+    };
+    mutable std::unordered_map<std::string, Section> sections_;
+    mutable bool located_ = false;  // sections_ holds the lines as they are
+
     // Reads the file; false when it exists but cannot be read (it then reads as empty).
     bool Load() const;
+    // The same, comparing the file whole even when its stamp is unchanged (before a write).
+    bool LoadWhole() const;
     // Splits the file's bytes (those of bytes_) into lines and finds their encoding.
     void Parse() const;
     void Classify(Line& line) const;

@@ -114,11 +114,16 @@ fs::path SettingsPath() {
 std::string ReadWriteSetting(const fs::path& ini, std::string_view section,
                              std::string_view key, std::string_view value) {
     IniFile file(ini);
+    return ReadWriteSetting(file, section, key, value);
+}
+
+std::string ReadWriteSetting(IniFile& ini, std::string_view section, std::string_view key,
+                             std::string_view value) {
     if (!value.empty()) {
-        file.WriteString(section, key, value);
+        ini.WriteString(section, key, value);
         return {};
     }
-    return file.ReadString(section, key, "");
+    return ini.ReadString(section, key, "");
 }
 
 }  // namespace mivo

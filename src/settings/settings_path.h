@@ -5,6 +5,8 @@
 
 namespace mivo {
 
+class IniFile;
+
 // set.ini in the folder of the running executable (not the working directory), as long as
 // there is one there or the folder may be written. An installed program (nothing beside it,
 // and a folder the user cannot write or one that came with an installed default) keeps the
@@ -38,5 +40,11 @@ inline std::string ReadWriteSetting(std::string_view section, std::string_view k
                                     std::string_view value) {
     return ReadWriteSetting(SettingsPath(), section, key, value);
 }
+// The same through an opening the caller keeps (the name-list editor keeps one while it is
+// open): each call sees the file as it is then, as a new opening would (a file changed in the
+// meantime is read again, and a write compares it whole first), but an unchanged file is
+// neither read nor parsed again, so N reads of a large file cost one read of it.
+std::string ReadWriteSetting(IniFile& ini, std::string_view section, std::string_view key,
+                             std::string_view value);
 
 }  // namespace mivo

@@ -143,6 +143,18 @@ std::vector<std::string> SplitClassList(std::string_view value) {
     return std::vector<std::string>(list.begin(), list.end());
 }
 
+std::string JoinClassList(std::string_view value, char separator) {
+    // The names are apart in the value, a break at least between two: it is room enough.
+    const NameList list = NameList::Split(SharedText(nullptr, value));
+    std::string text;
+    text.reserve(value.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) text += separator;
+        text.append(list[i]);
+    }
+    return text;
+}
+
 std::string TrimText(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);

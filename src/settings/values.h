@@ -41,6 +41,9 @@ inline bool IsSystemColor(Color c) { return (static_cast<uint32_t>(c) & 0xFF0000
 // Split rule of a class-list value ("|A|B|C"): names in order, empty names dropped, quoted
 // stretches kept whole, blanks kept. Works on UTF-8 characters.
 std::vector<std::string> SplitClassList(std::string_view value);
+// The same names in one text, `separator` between them (the editor's memo takes them one a
+// line): no string is made for each name.
+std::string JoinClassList(std::string_view value, char separator);
 
 // Blanks and control characters (<= U+0020) removed at both ends.
 std::string TrimText(std::string_view text);

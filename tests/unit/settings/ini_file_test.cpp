@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -10,6 +13,7 @@
 #endif
 
 #include "settings/errors.h"
+#include "settings/file_io.h"
 #include "settings/settings_path.h"
 #include "settings/values.h"
 #include "temp_folder.h"
@@ -76,6 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BomBeforeFirstHeader", "\xEF\xBB\xBF[set]\nk=1\n", "set", "k", "1"},
         ReadCase{"DigitKeyOfData", "[data]\n0=|A\n1=|B\n", "data", "1", "|B"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An opening read again and again (as the editor's is) finds each value as a first read does.
+TEST_P(IniRead, ReadAgainOnTheSameOpeningFindsTheSameValue) {
+    TempFolder dir;
+    WriteBytes(dir / "set.ini", GetParam().file);
+    IniFile ini(dir / "set.ini");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ini.ReadString(GetParam().section, GetParam().key, "<default>"), GetParam().expected) << i;
+}
 
 TEST(IniRead, MissingFileGivesDefaults) {
     TempFolder dir;
@@ -165,6 +178,108 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"BomKept", "\xEF\xBB\xBF[set]\nk=1\n", "set", "k", "宋体", "\xEF\xBB\xBF[set]\nk=宋体\n"},
         WriteCase{"EmptyValue", "[set]\nk=1\n", "set", "k", "", "[set]\nk=\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same write on an opening that has read its section key by key before.
+TEST_P(IniWrite, ChangesTheSameAfterReadsOfTheSection) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    if (GetParam().before != "<none>") WriteBytes(file, GetParam().before);
+    IniFile ini(file);
+    for (int i = 0; i < 3; ++i) ini.ReadString(GetParam().section, GetParam().key, "");
+    ini.WriteString(GetParam().section, GetParam().key, GetParam().value);
+    EXPECT_EQ(ReadBytes(file), GetParam().after);
+}
+
+// Values of several sections in one replacement (the editor's rename): the file ends exactly as
+// after the same writes one by one, with one read of it instead of one for each write.
+TEST_P(IniWrite, SeveralSectionsInOneReplacementEndAsWrittenOneByOne) {
+    TempFolder dir;
+    const fs::path one = dir / "one.ini", all = dir / "all.ini";
+    if (GetParam().before != "<none>") {
+        WriteBytes(one, GetParam().before);
+        WriteBytes(all, GetParam().before);
+    }
+    const std::vector<IniFile::Placed> entries = {{GetParam().section, GetParam().key, std::string(GetParam().value)},
+                                                  {"set", "datanameone", "7"},
+                                                  {"dataname", "1", "高三(7)班"}};
+    IniFile byOne(one);
+    for (const IniFile::Placed& e : entries) byOne.WriteString(e.section, e.key, e.value);
+    IniFile atOnce(all);
+    const uint64_t reads = file_io::ReadCount();
+    atOnce.WriteStrings(entries);
+    EXPECT_LE(file_io::ReadCount() - reads, 1u);  // none when there was no file
+    EXPECT_EQ(ReadBytes(all), ReadBytes(one));
+    EXPECT_EQ(IniFile(all).ReadString("dataname", "1", ""), "高三(7)班");
+}
+
+// An opening kept while keys are read, written and read again reads every key as a new opening
+// of the file would: the writes move lines, add keys, and can turn an entry into a header.
+TEST(IniRead, AKeptOpeningReadsAsANewOneAfterEachWrite) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[a]\nk0=0\nk1=1\nK1=dup\n[b=x\n[b]\nx=1\n[A]\nk2=late\n[c]\ny=2\n");
+    IniFile kept(file);
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {"a", "k0"}, {"a", "k1"}, {"a", "k2"}, {"a", "k3"}, {"a", "[b"}, {"b", "x"},
+        {"B", "X"}, {"b", "new"}, {"c", "y"}, {"b=", "x"}, {"d", "z"}};
+    auto same = [&](const char* step) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (auto [section, key] : keys)
+                EXPECT_EQ(kept.ReadString(section, key, "<none>"), IniFile(file).ReadString(section, key, "<none>"))
+                    << step << ": [" << section << "] " << key;
+        // All keys of [a] in one read.
+        std::vector<std::string> ofA;
+        for (auto [section, key] : keys)
+            if (std::string_view(section) == "a") ofA.push_back(key);
+        const std::vector<std::string> batch = kept.ReadStrings("a", ofA, "<none>");
+        ASSERT_EQ(batch.size(), ofA.size());
+        for (std::size_t i = 0; i < ofA.size(); ++i)
+            EXPECT_EQ(batch[i], IniFile(file).ReadString("a", ofA[i], "<none>")) << step << ": [a] " << ofA[i];
+    };
+    same("as read");
+    EXPECT_EQ(kept.ReadString("a", "k1", ""), "1");
+    EXPECT_EQ(kept.ReadString("a", "k2", "<none>"), "<none>");  // the later [A] is never read
+    kept.WriteString("a", "k3", "3");                          // a line added inside [a]
+    same("after a new key");
+    EXPECT_EQ(kept.ReadString("b", "x", ""), "1");
+    kept.WriteString("b", "new", "n");
+    same("after a new key at the end of [b]");
+    kept.WriteString("a", "[b", "]");  // "[b=]" is now the header of section "b="
+    same("after an entry became a header");
+    EXPECT_EQ(kept.ReadString("b=", "x", "<none>"), "<none>");
+    kept.WriteString("d", "z", "4");  // a new section at the end
+    same("after a new section");
+    EXPECT_EQ(kept.ReadString("d", "z", ""), "4");
+    // A change made outside is read too.
+    WriteBytes(file, "[c]\ny=changed\n");
+    same("after a change outside");
+    EXPECT_EQ(kept.ReadString("c", "y", ""), "changed");
+}
+
+// Reading every key of a section costs each key once, not a walk through the section: four
+// times the keys take about four times as long (sixteen times when each read walks).
+TEST(IniRead, ReadingASectionKeyByKeyGrowsLinearly) {
+    TempFolder dir;
+    auto medianMs = [&](int keys) {
+        std::string text = "[set]\nk=1\n[dataname]\n";
+        for (int i = 0; i < keys; ++i) text += std::to_string(i) + "=班级" + std::to_string(i) + "\n";
+        const fs::path file = dir / ("set" + std::to_string(keys) + ".ini");
+        WriteBytes(file, text);
+        std::vector<double> ms;
+        for (int run = 0; run < 5; ++run) {
+            IniFile ini(file);
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < keys; ++i)
+                if (ini.ReadString("dataname", std::to_string(i), "").size() < 7) ADD_FAILURE() << i;
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms[2];
+    };
+    medianMs(5000);  // warm
+    const double small = medianMs(10000), large = medianMs(40000);
+    EXPECT_LT(large / small, 8.0) << small << " ms for 10,000 keys, " << large << " ms for 40,000";
+}
 
 TEST(IniWrite, EveryWriteIsSeenByOtherOpenings) {
     TempFolder dir;

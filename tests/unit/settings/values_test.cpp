@@ -130,6 +130,12 @@ TEST_P(SplitRule, SplitsAClassList) {
     EXPECT_EQ(names.capacity(), names.size()) << GetParam().value;
 }
 
+TEST_P(SplitRule, JoinsTheSameNamesIntoOneText) {
+    std::string expected;
+    for (const std::string& name : GetParam().names) expected += (expected.empty() ? "" : "\n") + name;
+    EXPECT_EQ(JoinClassList(GetParam().value, '\n'), expected) << GetParam().value;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitRule,
     ::testing::Values(
