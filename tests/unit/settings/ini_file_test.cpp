@@ -259,6 +259,10 @@ TEST(IniRead, AKeptOpeningReadsAsANewOneAfterEachWrite) {
 // Reading every key of a section costs each key once, not a walk through the section: four
 // times the keys take about four times as long (sixteen times when each read walks).
 TEST(IniRead, ReadingASectionKeyByKeyGrowsLinearly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "under Wine every read's look at the file is a round trip to the wine server, "
+                    "minutes for these 275,000 reads; the lookup is the same code as in the Linux build";
+#endif
     TempFolder dir;
     auto medianMs = [&](int keys) {
         std::string text = "[set]\nk=1\n[dataname]\n";
