@@ -1,6 +1,9 @@
 #include "name_label.h"
 
+#include <QCache>
 #include <QFontMetricsF>
+#include <QHashFunctions>
+#include <QtMath>
 #include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +14,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,6 +27,70 @@ constexpr qreal kLargestCachedGlyph = 64;  // pixels; the toolkit draws larger t
 int WeightClassOf(const QRawFont& face) {
     const QByteArray os2 = face.fontTable("OS/2");
     return os2.size() >= 6 ? qFromBigEndian<quint16>(os2.constData() + 4) : 0;
+}
+
+
+// A glyph thickened as the toolkit thickens small ones, as coverage in screen pixels.
+struct ThickGlyph {
+    QImage mask;    // Alpha8; null for a glyph without ink
+    QPoint offset;  // of the mask's top left from the glyph's origin, in whole pixels
+};
+
+struct ThickGlyphKey {
+    QRawFont face;
+    quint32 glyph;
+    int fractionX, fractionY;  // the origin's place within its pixel, in 64ths
+    qreal ratio;
+    bool smooth;
+    bool operator==(const ThickGlyphKey&) const = default;
+};
+
+size_t qHash(const ThickGlyphKey& key, size_t seed = 0) noexcept {
+    return qHashMulti(seed, key.face, key.glyph, key.fractionX, key.fractionY, key.ratio, key.smooth);
+}
+
+// The names of a class share few characters: each is thickened once and kept, within a
+// bound that holds a few classes' worth at the biggest sizes.
+constexpr qsizetype kThickGlyphBytes = 2 << 20;
+
+QCache<ThickGlyphKey, ThickGlyph>& ThickGlyphs() {
+    static QCache<ThickGlyphKey, ThickGlyph> cache(kThickGlyphBytes);
+    return cache;
+}
+
+// The glyph of face drawn with its origin at fraction (of a pixel) past a whole pixel.
+ThickGlyph ThickGlyphFor(const QRawFont& face, quint32 index, QPointF fraction, qreal ratio,
+                                bool smooth) {
+    const ThickGlyphKey key{face, index, qRound(fraction.x() * 64), qRound(fraction.y() * 64), ratio,
+                            smooth};
+    QCache<ThickGlyphKey, ThickGlyph>& cache = ThickGlyphs();
+    if (const ThickGlyph* kept = cache.object(key)) return *kept;
+    const QPointF at(key.fractionX / 64.0, key.fractionY / 64.0);
+    auto glyph = std::make_unique<ThickGlyph>();
+    const QPainterPath outline = face.pathForGlyph(index);
+    // By a 24th of the size, half on each side.
+    const qreal pen = face.pixelSize() / 24;
+    if (!outline.isEmpty()) {
+        const qreal grow = (pen / 2 + 1) * ratio;
+        const QRectF box = outline.boundingRect();
+        const QRect pixels = QRectF(box.topLeft() * ratio + at, box.size() * ratio)
+                                 .adjusted(-grow, -grow, grow, grow)
+                                 .toAlignedRect();
+        glyph->offset = pixels.topLeft();
+        glyph->mask = QImage(pixels.size(), QImage::Format_Alpha8);
+        glyph->mask.fill(0);
+        QPainter painter(&glyph->mask);
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
+        painter.translate(at - QPointF(pixels.topLeft()));
+        painter.scale(ratio, ratio);
+        painter.setPen(QPen(Qt::black, pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::black);
+        painter.drawPath(outline);
+    }
+    const qsizetype bytes = glyph->mask.sizeInBytes() + qsizetype(sizeof(ThickGlyph)) + 64;
+    ThickGlyph made = *glyph;  // the image is shared, not copied
+    cache.insert(key, glyph.release(), bytes);  // not kept when larger than the whole cache
+    return made;
 }
 
 }  // namespace
@@ -105,62 +173,59 @@ void NameLabel::Draw(const Look& look) {
                       : align & Qt::AlignVCenter ? (look.size.height() - height) / 2
                                                  : 0;
     const QPointF origin(0, top);
-    // Each run's outline (thickened or not), and the box they cover in the label.
-    struct Part {
-        QPainterPath outline;  // empty: a run the toolkit draws in bold itself
-        qreal pen = 0;
-        const QGlyphRun* run = nullptr;
+    const qreal ratio = look.pixelRatio;
+    const bool smooth = !(f.styleStrategy() & QFont::NoAntialias);
+    // Each thickened glyph's mask, placed in screen pixels; the runs the toolkit draws in bold
+    // itself; and the box all of them cover in the label.
+    struct Placed {
+        QImage mask;  // shared with the cache, and kept here should the cache drop it
+        QPoint at;
     };
-    std::vector<Part> parts;
-    QRectF ink;
+    std::vector<Placed> placed;
+    std::vector<const QGlyphRun*> plain;
+    QRect ink;  // screen pixels
     for (const QGlyphRun& run : runs) {
         const QRawFont face = run.rawFont();
-        Part part;
-        part.run = &run;
-        if (NeedsOwnBold(face)) {
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            part.outline.setFillRule(Qt::WindingFill);
-            for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                QPainterPath glyph = face.pathForGlyph(glyphs[i]);
-                glyph.translate(origin + positions[i]);
-                part.outline.addPath(glyph);
-            }
-            // As the toolkit thickens small glyphs: by a 24th of the size, half on each side.
-            part.pen = face.pixelSize() / 24;
-            const qreal grow = part.pen / 2 + 1;
-            ink |= part.outline.boundingRect().adjusted(-grow, -grow, grow, grow);
-        } else {
-            ink |= run.boundingRect().translated(origin).adjusted(-2, -2, 2, 2);
-        }
-        parts.push_back(std::move(part));
-    }
-    ink &= QRectF(QPointF(0, 0), QSizeF(look.size));
-    // Whole pixels of the screen, so that the edges fall where drawing on the label puts them.
-    const qreal ratio = look.pixelRatio;
-    const QRect pixels = QRectF(ink.topLeft() * ratio, ink.size() * ratio).toAlignedRect();
-    if (pixels.isEmpty()) return;
-    image_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::transparent);
-    image_.setDevicePixelRatio(ratio);
-    imageAt_ = QPointF(pixels.topLeft()) / ratio;
-
-    QPainter painter(&image_);
-    painter.translate(-imageAt_);
-    const bool smooth = !(f.styleStrategy() & QFont::NoAntialias);
-    painter.setRenderHint(QPainter::Antialiasing, smooth);
-    painter.setRenderHint(QPainter::TextAntialiasing, smooth);
-    for (const Part& part : parts) {
-        if (part.outline.isEmpty()) {
-            painter.setPen(look.color);
-            painter.drawGlyphRun(origin, *part.run);
+        if (!NeedsOwnBold(face)) {
+            plain.push_back(&run);
+            ink |= QRectF(run.boundingRect().translated(origin).topLeft() * ratio,
+                          run.boundingRect().size() * ratio)
+                       .toAlignedRect()
+                       .adjusted(-2, -2, 2, 2);
             continue;
         }
-        painter.setPen(QPen(look.color, part.pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(look.color);
-        painter.drawPath(part.outline);
-        painter.setBrush(Qt::NoBrush);
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QPointF at = (origin + positions[i]) * ratio;
+            const QPoint whole(qFloor(at.x()), qFloor(at.y()));
+            const ThickGlyph glyph = ThickGlyphFor(face, glyphs[i], at - QPointF(whole), ratio, smooth);
+            if (glyph.mask.isNull()) continue;
+            placed.push_back({glyph.mask, whole + glyph.offset});
+            ink |= QRect(placed.back().at, glyph.mask.size());
+        }
     }
+    ink &= QRect(QPoint(0, 0), (QSizeF(look.size) * ratio).toSize());
+    if (ink.isEmpty()) return;
+    image_ = QImage(ink.size(), QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+    QPainter painter(&image_);
+    // The masks, joined, then given the text's colour.
+    for (const Placed& p : placed) painter.drawImage(p.at - ink.topLeft(), p.mask);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image_.rect(), look.color);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!plain.empty()) {
+        painter.translate(-QPointF(ink.topLeft()));
+        painter.scale(ratio, ratio);
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
+        painter.setRenderHint(QPainter::TextAntialiasing, smooth);
+        painter.setPen(look.color);
+        for (const QGlyphRun* run : plain) painter.drawGlyphRun(origin, *run);
+    }
+    painter.end();
+    image_.setDevicePixelRatio(ratio);
+    imageAt_ = QPointF(ink.topLeft()) / ratio;
 }
 
 }  // namespace mivo
