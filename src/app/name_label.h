@@ -2,8 +2,8 @@
 // The big label. Bold must show at every size: for a face without a bold weight the toolkit
 // thickens the glyphs itself, but only while it draws them from its glyph cache (below 64
 // pixels); larger text is filled from the plain outlines and comes out regular. This label
-// thickens those outlines itself, once for each text, font, colour and size it shows, and
-// paints from that image until one of them changes.
+// thickens those outlines itself: each glyph once, kept as coverage, and each text, font,
+// colour and size once, as an image it paints from until one of them changes.
 #include <QColor>
 #include <QFont>
 #include <QImage>

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -244,6 +245,40 @@ TEST_P(ThickenedLabel, ChangeAfterPaintingShowsTheNewLook) {
     const QImage expected = Image(fresh);
     EXPECT_NE(expected, before) << "the change is not seen at all";
     EXPECT_EQ(after, expected);
+}
+
+// The thickened glyphs are kept between labels and names: those of one size must not stand
+// in for another's. A glyph is kept by where it falls within a pixel as well, so the sizes
+// are many, for some of them to fall where the first one did.
+TEST_F(ThickenedLabel, GlyphsOfOneSizeAreNotShownAtAnother) {
+    NameLabel label;
+    Start(label);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label.setText(QString::fromUtf8("张三"));
+    label.resize(700, 320);
+    auto inkHeight = [&] {
+        const QImage image = Image(label);
+        const QRgb ink = label.palette().color(QPalette::WindowText).rgb();
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == ink) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top;
+    };
+    const int first = inkHeight();  // at 96 pixels
+    ASSERT_GT(first, 40);
+    for (int pixels = 97; pixels <= 224; ++pixels) {
+        QFont font = label.font();
+        font.setPixelSize(pixels);
+        label.setFont(font);
+        const double expected = first * pixels / 96.0;
+        const int height = inkHeight();
+        EXPECT_GT(height, expected * 0.9) << pixels << " pixels";
+        EXPECT_LT(height, expected * 1.1) << pixels << " pixels";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
