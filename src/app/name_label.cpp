@@ -29,7 +29,6 @@ int WeightClassOf(const QRawFont& face) {
     return os2.size() >= 6 ? qFromBigEndian<quint16>(os2.constData() + 4) : 0;
 }
 
-
 // A glyph thickened as the toolkit thickens small ones, as coverage in screen pixels.
 struct ThickGlyph {
     QImage mask;    // Alpha8; null for a glyph without ink
@@ -60,7 +59,7 @@ QCache<ThickGlyphKey, ThickGlyph>& ThickGlyphs() {
 
 // The glyph of face drawn with its origin at fraction (of a pixel) past a whole pixel.
 ThickGlyph ThickGlyphFor(const QRawFont& face, quint32 index, QPointF fraction, qreal ratio,
-                                bool smooth) {
+                         bool smooth) {
     const ThickGlyphKey key{face, index, qRound(fraction.x() * 64), qRound(fraction.y() * 64), ratio,
                             smooth};
     QCache<ThickGlyphKey, ThickGlyph>& cache = ThickGlyphs();
