@@ -1,6 +1,9 @@
 #include "name_label.h"
 
+#include <QCache>
 #include <QFontMetricsF>
+#include <QHashFunctions>
+#include <QtMath>
 #include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +14,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace mivo {
 namespace {
@@ -21,6 +27,69 @@ constexpr qreal kLargestCachedGlyph = 64;  // pixels; the toolkit draws larger t
 int WeightClassOf(const QRawFont& face) {
     const QByteArray os2 = face.fontTable("OS/2");
     return os2.size() >= 6 ? qFromBigEndian<quint16>(os2.constData() + 4) : 0;
+}
+
+// A glyph thickened as the toolkit thickens small ones, as coverage in screen pixels.
+struct ThickGlyph {
+    QImage mask;    // Alpha8; null for a glyph without ink
+    QPoint offset;  // of the mask's top left from the glyph's origin, in whole pixels
+};
+
+struct ThickGlyphKey {
+    QRawFont face;
+    quint32 glyph;
+    int fractionX, fractionY;  // the origin's place within its pixel, in 64ths
+    qreal ratio;
+    bool smooth;
+    bool operator==(const ThickGlyphKey&) const = default;
+};
+
+size_t qHash(const ThickGlyphKey& key, size_t seed = 0) noexcept {
+    return qHashMulti(seed, key.face, key.glyph, key.fractionX, key.fractionY, key.ratio, key.smooth);
+}
+
+// The names of a class share few characters: each is thickened once and kept, within a
+// bound that holds a few classes' worth at the biggest sizes.
+constexpr qsizetype kThickGlyphBytes = 2 << 20;
+
+QCache<ThickGlyphKey, ThickGlyph>& ThickGlyphs() {
+    static QCache<ThickGlyphKey, ThickGlyph> cache(kThickGlyphBytes);
+    return cache;
+}
+
+// The glyph of face drawn with its origin at fraction (of a pixel) past a whole pixel.
+ThickGlyph ThickGlyphFor(const QRawFont& face, quint32 index, QPointF fraction, qreal ratio,
+                         bool smooth) {
+    const ThickGlyphKey key{face, index, qRound(fraction.x() * 64), qRound(fraction.y() * 64), ratio,
+                            smooth};
+    QCache<ThickGlyphKey, ThickGlyph>& cache = ThickGlyphs();
+    if (const ThickGlyph* kept = cache.object(key)) return *kept;
+    const QPointF at(key.fractionX / 64.0, key.fractionY / 64.0);
+    auto glyph = std::make_unique<ThickGlyph>();
+    const QPainterPath outline = face.pathForGlyph(index);
+    // By a 24th of the size, half on each side.
+    const qreal pen = face.pixelSize() / 24;
+    if (!outline.isEmpty()) {
+        const qreal grow = (pen / 2 + 1) * ratio;
+        const QRectF box = outline.boundingRect();
+        const QRect pixels = QRectF(box.topLeft() * ratio + at, box.size() * ratio)
+                                 .adjusted(-grow, -grow, grow, grow)
+                                 .toAlignedRect();
+        glyph->offset = pixels.topLeft();
+        glyph->mask = QImage(pixels.size(), QImage::Format_Alpha8);
+        glyph->mask.fill(0);
+        QPainter painter(&glyph->mask);
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
+        painter.translate(at - QPointF(pixels.topLeft()));
+        painter.scale(ratio, ratio);
+        painter.setPen(QPen(Qt::black, pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::black);
+        painter.drawPath(outline);
+    }
+    const qsizetype bytes = glyph->mask.sizeInBytes() + qsizetype(sizeof(ThickGlyph)) + 64;
+    ThickGlyph made = *glyph;  // the image is shared, not copied
+    cache.insert(key, glyph.release(), bytes);  // not kept when larger than the whole cache
+    return made;
 }
 
 }  // namespace
@@ -37,22 +106,40 @@ void NameLabel::paintEvent(QPaintEvent* event) {
         QLabel::paintEvent(event);
         return;
     }
+    Look look{text(), f, palette().color(foregroundRole()), size(),
+              QStyle::visualAlignment(layoutDirection(), alignment()), devicePixelRatioF()};
+    if (!(look == drawn_)) Draw(look);
+    if (!ownBold_) {
+        QLabel::paintEvent(event);  // the toolkit's bold shows: draw as any label does
+        return;
+    }
+    if (image_.isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(imageAt_, image_);
+}
+
+void NameLabel::Draw(const Look& look) {
+    drawn_ = look;
+    ownBold_ = false;
+    image_ = QImage();
+    const QFont& f = look.font;
+    const qreal width = look.size.width();
     // The label's own layout, aligned as the label is (the big label centres its text, the
     // countdown puts it at the top).
-    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    const Qt::Alignment align = look.align;
     auto lineX = [&](qreal lineWidth) -> qreal {
-        if (align & Qt::AlignRight) return width() - lineWidth;
-        if (align & Qt::AlignHCenter) return (width() - lineWidth) / 2;
+        if (align & Qt::AlignRight) return width - lineWidth;
+        if (align & Qt::AlignHCenter) return (width - lineWidth) / 2;
         return 0;
     };
-    QTextLayout layout(text(), f);
+    QTextLayout layout(look.text, f);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal height = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width());
+        line.setLineWidth(width);
         line.setPosition(QPointF(lineX(line.naturalTextWidth()), height));
         height += line.height();
     }
@@ -63,59 +150,81 @@ void NameLabel::paintEvent(QPaintEvent* event) {
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         int from = line.textStart(), to = line.textStart() + line.textLength();
-        if (line.naturalTextWidth() > width() + 2 * margin) {
+        if (line.naturalTextWidth() > width + 2 * margin) {
             from = to;
             to = line.textStart();
             for (qreal x = -margin;; x += margin) {
-                const int at = line.xToCursor(std::min<qreal>(x, width() + margin));
+                const int at = line.xToCursor(std::min<qreal>(x, width + margin));
                 from = std::min(from, at);
                 to = std::max(to, at);
-                if (x >= width() + margin) break;
+                if (x >= width + margin) break;
             }
             from = std::max(line.textStart(), from - 1);
             to = std::min(line.textStart() + line.textLength(), to + 1);
         }
         if (to > from) runs += layout.glyphRuns(from, to - from);
     }
-    if (std::none_of(runs.begin(), runs.end(),
-                     [](const QGlyphRun& run) { return NeedsOwnBold(run.rawFont()); })) {
-        QLabel::paintEvent(event);  // the toolkit's bold shows: draw as any label does
-        return;
-    }
+    ownBold_ = std::any_of(runs.begin(), runs.end(),
+                           [](const QGlyphRun& run) { return NeedsOwnBold(run.rawFont()); });
+    if (!ownBold_) return;
 
-    QPainter painter(this);
-    const bool smooth = !(f.styleStrategy() & QFont::NoAntialias);
-    painter.setRenderHint(QPainter::Antialiasing, smooth);
-    painter.setRenderHint(QPainter::TextAntialiasing, smooth);
-    const QColor color = palette().color(foregroundRole());
-    const qreal top = align & Qt::AlignBottom    ? this->height() - height
-                      : align & Qt::AlignVCenter ? (this->height() - height) / 2
+    const qreal top = align & Qt::AlignBottom    ? look.size.height() - height
+                      : align & Qt::AlignVCenter ? (look.size.height() - height) / 2
                                                  : 0;
     const QPointF origin(0, top);
+    const qreal ratio = look.pixelRatio;
+    const bool smooth = !(f.styleStrategy() & QFont::NoAntialias);
+    // Each thickened glyph's mask, placed in screen pixels; the runs the toolkit draws in bold
+    // itself; and the box all of them cover in the label.
+    struct Placed {
+        QImage mask;  // shared with the cache, and kept here should the cache drop it
+        QPoint at;
+    };
+    std::vector<Placed> placed;
+    std::vector<const QGlyphRun*> plain;
+    QRect ink;  // screen pixels
     for (const QGlyphRun& run : runs) {
         const QRawFont face = run.rawFont();
         if (!NeedsOwnBold(face)) {
-            painter.setPen(color);
-            painter.drawGlyphRun(origin, run);
+            plain.push_back(&run);
+            ink |= QRectF(run.boundingRect().translated(origin).topLeft() * ratio,
+                          run.boundingRect().size() * ratio)
+                       .toAlignedRect()
+                       .adjusted(-2, -2, 2, 2);
             continue;
         }
-        const qreal size = face.pixelSize();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        QPainterPath outline;
-        outline.setFillRule(Qt::WindingFill);
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QPointF at = origin + positions[i];
-            QPainterPath glyph = face.pathForGlyph(glyphs[i]);
-            glyph.translate(at);
-            outline.addPath(glyph);
+            const QPointF at = (origin + positions[i]) * ratio;
+            const QPoint whole(qFloor(at.x()), qFloor(at.y()));
+            const ThickGlyph glyph = ThickGlyphFor(face, glyphs[i], at - QPointF(whole), ratio, smooth);
+            if (glyph.mask.isNull()) continue;
+            placed.push_back({glyph.mask, whole + glyph.offset});
+            ink |= QRect(placed.back().at, glyph.mask.size());
         }
-        // As the toolkit thickens small glyphs: by a 24th of the size, half on each side.
-        painter.setPen(QPen(color, size / 24, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(color);
-        painter.drawPath(outline);
-        painter.setBrush(Qt::NoBrush);
     }
+    ink &= QRect(QPoint(0, 0), (QSizeF(look.size) * ratio).toSize());
+    if (ink.isEmpty()) return;
+    image_ = QImage(ink.size(), QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+    QPainter painter(&image_);
+    // The masks, joined, then given the text's colour.
+    for (const Placed& p : placed) painter.drawImage(p.at - ink.topLeft(), p.mask);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image_.rect(), look.color);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!plain.empty()) {
+        painter.translate(-QPointF(ink.topLeft()));
+        painter.scale(ratio, ratio);
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
+        painter.setRenderHint(QPainter::TextAntialiasing, smooth);
+        painter.setPen(look.color);
+        for (const QGlyphRun* run : plain) painter.drawGlyphRun(origin, *run);
+    }
+    painter.end();
+    image_.setDevicePixelRatio(ratio);
+    imageAt_ = QPointF(ink.topLeft()) / ratio;
 }
 
 }  // namespace mivo

@@ -2,8 +2,15 @@
 // The big label. Bold must show at every size: for a face without a bold weight the toolkit
 // thickens the glyphs itself, but only while it draws them from its glyph cache (below 64
 // pixels); larger text is filled from the plain outlines and comes out regular. This label
-// thickens those outlines itself.
+// thickens those outlines itself: each glyph once, kept as coverage, and each text, font,
+// colour and size once, as an image it paints from until one of them changes.
+#include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QLabel>
+#include <QPointF>
+#include <QSize>
+#include <QString>
 
 class QRawFont;
 
@@ -19,6 +26,25 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What the drawing below depends on.
+    struct Look {
+        QString text;
+        QFont font;
+        QColor color;
+        QSize size;
+        Qt::Alignment align;
+        qreal pixelRatio = 0;
+        bool operator==(const Look&) const = default;
+    };
+    // Lays the text out and, when it needs our own bold, draws it into image_.
+    void Draw(const Look& look);
+
+    Look drawn_;          // the look image_ and ownBold_ were made for
+    bool ownBold_ = false;
+    QImage image_;        // the thickened text, at the screen's pixel ratio; null when no ink
+    QPointF imageAt_;     // its top left in the label
 };
 
 }  // namespace mivo

@@ -8,10 +8,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/ini_fixture.h"
+#include "app/name_label.h"
 #include "support/main_window_fixture.h"
 
 namespace mivo {
@@ -197,6 +200,118 @@ INSTANTIATE_TEST_SUITE_P(
                     BoldCase{"NoBoldFaceHuge", "WenQuanYi Micro Hei", 150, "ready"},
                     BoldCase{"FallbackForChinese", "宋体", 60, "张三丰"},
                     BoldCase{"FaceWithBold", "DejaVu Sans", 72, "ready"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The thickened text is drawn once and painted from then on; whatever it was drawn from may
+// change after that. Each case changes one thing in a label that has already been painted:
+// it must then look exactly as a new label made that way looks, and not as it did before.
+struct RedrawCase {
+    const char* name;
+    std::function<void(NameLabel&)> change;
+};
+
+void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.name; }
+
+class ThickenedLabel : public testing::TestWithParam<RedrawCase> {
+protected:
+    static void Start(NameLabel& label) {
+        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+        font.setPixelSize(96);  // past the glyph cache: thickened here
+        font.setBold(true);
+        label.setFont(font);
+        label.setAlignment(Qt::AlignCenter);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, QColor(0xff, 0xff, 0x00));
+        palette.setColor(QPalette::Window, QColor(0x80, 0x00, 0x00));
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        label.setText(QString::fromUtf8("张三 Li"));  // the Latin letters come from the face itself
+        label.resize(700, 240);
+    }
+    static QImage Image(NameLabel& label) { return label.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+TEST_P(ThickenedLabel, ChangeAfterPaintingShowsTheNewLook) {
+    NameLabel painted;
+    Start(painted);
+    const QImage before = Image(painted);
+    ASSERT_GT(InkOf(&painted), 1000);
+    GetParam().change(painted);
+    const QImage after = Image(painted);
+
+    NameLabel fresh;
+    Start(fresh);
+    GetParam().change(fresh);
+    const QImage expected = Image(fresh);
+    EXPECT_NE(expected, before) << "the change is not seen at all";
+    EXPECT_EQ(after, expected);
+}
+
+// The thickened glyphs are kept between labels and names: those of one size must not stand
+// in for another's. A glyph is kept by where it falls within a pixel as well, so the sizes
+// are many, for some of them to fall where the first one did.
+TEST_F(ThickenedLabel, GlyphsOfOneSizeAreNotShownAtAnother) {
+    NameLabel label;
+    Start(label);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label.setText(QString::fromUtf8("张三"));
+    label.resize(700, 320);
+    auto inkHeight = [&] {
+        const QImage image = Image(label);
+        const QRgb ink = label.palette().color(QPalette::WindowText).rgb();
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == ink) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top;
+    };
+    const int first = inkHeight();  // at 96 pixels
+    ASSERT_GT(first, 40);
+    for (int pixels = 97; pixels <= 224; ++pixels) {
+        QFont font = label.font();
+        font.setPixelSize(pixels);
+        label.setFont(font);
+        const double expected = first * pixels / 96.0;
+        const int height = inkHeight();
+        EXPECT_GT(height, expected * 0.9) << pixels << " pixels";
+        EXPECT_LT(height, expected * 1.1) << pixels << " pixels";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ThickenedLabel,
+    testing::Values(
+        RedrawCase{"NewName", [](NameLabel& l) { l.setText(QString::fromUtf8("李四 Wu")); }},
+        RedrawCase{"NewFace",
+                   [](NameLabel& l) {
+                       QFont font = l.font();
+                       font.setFamily(QStringLiteral("DejaVu Sans"));
+                       l.setFont(font);
+                   }},
+        RedrawCase{"NewSize",
+                   [](NameLabel& l) {
+                       QFont font = l.font();
+                       font.setPixelSize(120);
+                       l.setFont(font);
+                   }},
+        RedrawCase{"NotBold",
+                   [](NameLabel& l) {
+                       QFont font = l.font();
+                       font.setBold(false);
+                       l.setFont(font);
+                   }},
+        RedrawCase{"NewColour",
+                   [](NameLabel& l) {
+                       QPalette palette = l.palette();
+                       palette.setColor(QPalette::WindowText, QColor(0x00, 0xff, 0x80));
+                       l.setPalette(palette);
+                   }},
+        RedrawCase{"Resized", [](NameLabel& l) { l.resize(500, 300); }},
+        RedrawCase{"Realigned", [](NameLabel& l) { l.setAlignment(Qt::AlignLeft | Qt::AlignTop); }},
+        RedrawCase{"Emptied", [](NameLabel& l) { l.setText(QString()); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
