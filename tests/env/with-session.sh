@@ -173,7 +173,11 @@ probe_framed() {
     [ -n "$parent" ] && [ $((parent)) -ne $((root)) ] &&
         xwininfo -id "$id" | grep -q 'Map State: IsViewable'
 }
-wait_for 20 "$wm" "$wm_pid" probe_framed || { say "$wm never framed a window"; exit 1; }
+if ! wait_for 20 "$wm" "$wm_pid" probe_framed; then
+    say "$wm never framed a window: $(xdotool search --classname '^mivo_wm_probe$' | while read -r id; do
+        xwininfo -tree -id "$id" | grep -E 'Parent|Window id'; xwininfo -id "$id" | grep 'Map State'; done | tr '\n' ' ')"; tail -n 3 "$LOGS/probe.log" >&2
+    exit 1
+fi
 stop_pid "$probe_pid"
 # The probe must be gone before CMD starts, so that no test sees it.
 probe_gone() { ! xdotool search --classname '^mivo_wm_probe$' >/dev/null; }
