@@ -205,7 +205,13 @@ huge_size)
   (cd "$dir/huge" && ulimit -v 1500000 && exec ./mivo) >"$dir/huge/out.log" 2>&1 &
   pid=$!
   poll 20 framed || fail "no window with the huge size under $WM ($(tail -n 3 "$dir/huge/out.log"))"
-  huge=$(rss)
+  # The largest figure of the first 3 s on the screen (before, it grew for seconds).
+  huge=0
+  for ((i = 0; i < 30; i++)); do
+    now=$(rss) || fail "the program ended with the huge size ($(tail -n 3 "$dir/huge/out.log"))"
+    [ "${now:-0}" -gt "$huge" ] && huge=$now
+    sleep 0.1
+  done
   echo "VmRSS: normal size ${normal} kB, huge size ${huge} kB"
   [ "$huge" -le $((normal + 40000)) ] || fail "RSS ${huge} kB with the huge size, ${normal} kB normally"
   close_app
