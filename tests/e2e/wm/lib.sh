@@ -247,3 +247,20 @@ message_shown() {
   done
   return 1
 }
+
+# text_box: "w h x y" of the box around the big label's lime text in the main window.
+text_box() {
+  import -window "$win" -depth 8 png:- 2>/dev/null |
+    convert png:- -fill black +opaque '#00FF00' -format '%@\n' info: 2>/dev/null | tr 'x+' '  '
+}
+
+# text_centred: the lime text sits in the middle of the window (within a tenth of its size)
+# and nothing of an older text is left beside it.
+text_centred() {
+  local bw bh bx by
+  read -r _ _ w h < <(client_rect "$win")
+  read -r bw bh bx by < <(text_box) || return 1
+  [ -n "$by" ] || return 1
+  local dx=$((2 * bx + bw - w)) dy=$((2 * by + bh - h))
+  [ "${dx#-}" -le $((w / 5)) ] && [ "${dy#-}" -le $((h / 5)) ]
+}

@@ -10,14 +10,16 @@
 #   alt_tab       Alt+Tab never gives the window the focus
 #   focus         neither the start nor a restore nor a call takes the focus from another window
 #   minimize      F3 takes the window off the screen; F3 again brings it back at its place
-#   floating      a tiling manager floats the window at its stored size
+#   floating      a tiling manager floats the window at its stored size; a call leaves no
+#                 old text painted
 #   looks         the see-through look and the border keep the outer place and size, also
 #                 from a start with both looks on, and a close in a look stores the place
 #   huge_size     formwidth=formheight=2147483647: memory near the normal figure, the numbers
 #                 written back unchanged
 #   zero_size     formwidth=formheight=0: the smallest window at the stored place
 #   maximized     a maximized window stays maximized over a minimize and restore
-#   hotkeys       F4 calls a name, F6 starts the countdown, F3 hides and shows
+#   hotkeys       F4 calls a name (drawn alone in the middle), F6 starts the countdown, F3
+#                 hides and shows
 # Exit 77 (skipped, with the reason) where the manager itself cannot do what a case needs.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -161,6 +163,7 @@ datanameone=1
   poll 5 eval 'at "$win" "300 200 600 180"' || fail "i3 floats the window at $(outer_rect "$win"), not 300 200 600 180"
   xdotool key F4
   wait_at "300 200 600 180" "a call"
+  poll 5 text_centred || fail "after F4 the text is not alone in the middle: box $(text_box) in $(client_rect "$win") under $WM"
   close_app
   ;;
 
@@ -261,6 +264,7 @@ datanameone=1
   ready=$(window_picture)
   xdotool key F4
   poll 5 eval '[ "$(window_picture)" != "$ready" ]' || fail "F4 changed nothing on the window under $WM"
+  poll 5 text_centred || fail "after F4 the text is not alone in the middle: box $(text_box) in $(client_rect "$win") under $WM"
   called=$(window_picture)
   xdotool key F6
   poll 5 eval '[ "$(window_picture)" != "$called" ]' || fail "F6 changed nothing on the window under $WM"
