@@ -20,7 +20,6 @@
 #include "../platform/event_sound.h"
 #include "../platform/messages.h"
 #include "../platform/speech_dispatcher.h"
-#include "../platform/window_effects.h"
 #include "../settings/errors.h"
 #include "../settings/ini_file.h"
 #include "../settings/settings_path.h"
@@ -108,6 +107,18 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     scheduler_ = services_.scheduler ? std::move(services_.scheduler)
                                      : std::make_unique<QtScheduler>();
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
+    windowState_ = services_.windowState ? std::move(services_.windowState) : CreateWindowState();
+    withdrawWait_ = std::make_unique<Timer>(*scheduler_, 1000);
+    withdrawWait_->SetHandler([this] { Withdrawn(); });
+    iconifyWait_ = std::make_unique<Timer>(*scheduler_, 1000);
+    iconifyWait_->SetHandler([this] {
+        iconifyWait_->Stop();
+        // Asked to iconify, the manager left the window as it was: off the screen another way.
+        if (iconifyAsked_ && appMinimized_ && !hiddenToTray_) {
+            iconifyAsked_ = false;
+            Withdraw();
+        }
+    });
 
     CreateControls();
     CreateMenus();
@@ -134,6 +145,8 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
 
 TFrmMain_mivo::~TFrmMain_mivo() {
     // Timers go before the scheduler they run on.
+    withdrawWait_.reset();
+    iconifyWait_.reset();
     roll_.reset();
 }
 
@@ -165,8 +178,6 @@ void TFrmMain_mivo::CreateControls() {
     Label_sdtime->setFont(small);
     Label_sdtime->hide();
 
-    outerTimer_.setInterval(20);
-    connect(&outerTimer_, &QTimer::timeout, this, [this] { FixOuterGeometry(); });
     Label_tm->installEventFilter(this);
     Label_sdtime->installEventFilter(this);
     SetWindowColor(windowColor_);
@@ -209,8 +220,13 @@ void TFrmMain_mivo::CreateMenus() {
 // ---- start-up and shutdown ----
 
 void TFrmMain_mivo::FormCreate() {
-    // 1. No taskbar or pager entry.
-    SetSkipTaskbar(this);
+    // 1. No taskbar, pager or task-switcher entry: the window manager hears it before every
+    // show (ShowKeepingState), and its answers come back here.
+    winId();
+    windowState_->Watch(this, {.mapped = [this] { Mapped(); },
+                               .iconified = [this] { Iconified(); },
+                               .withdrawn = [this] { Withdrawn(); },
+                               .frameChanged = [this] { FrameChanged(); }});
 
     // 2-10. One opening of set.ini for every read.
     std::string classList;
@@ -219,11 +235,22 @@ void TFrmMain_mivo::FormCreate() {
         const IniFile ini(SettingsPath());
         w = ReadStartupSettings(ini, state_, classList);
     }
-    // A stored place or size past what a window can have would overflow the rectangle's
-    // arithmetic: cut to the largest a Qt window has anyway.
-    static constexpr int32_t kMaxCoord = 16777215;
-    auto cut = [](int32_t v) { return std::clamp(v, -kMaxCoord, kMaxCoord); };
-    pendingOuter_ = QRect(cut(w.left), cut(w.top), cut(w.width), cut(w.height));
+    storedPlace_[0] = w.left;
+    storedPlace_[1] = w.top;
+    storedPlace_[2] = w.width;
+    storedPlace_[3] = w.height;
+    // The size is cut to what the screens show (a bigger window shows nothing more and its
+    // back buffer would take gigabytes), the place to what an X window can have. A size of 0
+    // or less is the smallest the window manager gives, at the stored place.
+    {
+        QRect screens;
+        for (QScreen* s : QGuiApplication::screens()) screens |= s->geometry();
+        if (screens.isEmpty()) screens = QRect(0, 0, 32767, 32767);
+        auto size = [](int32_t v, int most) { return v <= 0 ? 1 : int(std::min<int64_t>(v, most)); };
+        auto place = [](int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); };
+        appliedOuter_ = QRect(place(w.left), place(w.top), size(w.width, screens.width()),
+                              size(w.height, screens.height()));
+    }
 
     QFont font = Label_tm->font();
     font.setFamily(Q(w.fontName));
@@ -249,7 +276,7 @@ void TFrmMain_mivo::FormCreate() {
     // 12. The look, then the border.
     SetSeeThrough(N7->isChecked());
     SetBorderless(N5->isChecked());
-    SetOuterGeometry(pendingOuter_);
+    SetOuterGeometry(appliedOuter_);
 
     // 13. Hotkeys.
     RegisterHotKeys();
@@ -319,10 +346,18 @@ void TFrmMain_mivo::ShowAtStart() { ShowKeepingState(false); }
 bool TFrmMain_mivo::FormClose() {
     WindowSettings w;
     const QRect outer = OuterGeometry();
-    w.left = outer.x();
-    w.top = outer.y();
-    w.width = outer.width();
-    w.height = outer.height();
+    if (outer == appliedOuter_) {
+        // Not moved or resized: what set.ini said, also where the window could not have it.
+        w.left = storedPlace_[0];
+        w.top = storedPlace_[1];
+        w.width = storedPlace_[2];
+        w.height = storedPlace_[3];
+    } else {
+        w.left = outer.x();
+        w.top = outer.y();
+        w.width = outer.width();
+        w.height = outer.height();
+    }
     const QFont font = Label_tm->font();
     w.fontSize = nameFontSize_;  // as stored or chosen, also when 0 or less
     w.fontName = font.family().toStdString();
@@ -398,10 +433,20 @@ void TFrmMain_mivo::SetCountdownVisible(bool visible) {
 void TFrmMain_mivo::MinimizeApp() {
     if (appMinimized_) return;
     appMinimized_ = true;
-    if (!hiddenToTray_ && isVisible()) {
-        ownStateChange_.start();
-        showMinimized();
+    restoreMaximized_ = isMaximized();
+    if (!hiddenToTray_ && isVisible()) Iconify();
+}
+
+void TFrmMain_mivo::Iconify() {
+    // A manager that does not iconify this window (mutter leaves skip-taskbar windows
+    // alone) gets it withdrawn instead; so does one that says it would and then does not.
+    if (!windowState_->CanIconify()) {
+        Withdraw();
+        return;
     }
+    iconifyAsked_ = true;
+    showMinimized();
+    iconifyWait_->Start();
 }
 
 void TFrmMain_mivo::RestoreApp() {
@@ -409,24 +454,12 @@ void TFrmMain_mivo::RestoreApp() {
     appMinimized_ = false;
     if (hiddenToTray_) return;
     // Window managers give the focus to a window brought back from the iconified state; the
-    // teacher's program must keep it. So the iconified window is withdrawn and mapped anew
-    // with a user time of 0, which asks the window manager not to activate it.
+    // teacher's program must keep it. So the window is withdrawn and mapped anew, as a new
+    // window that takes no keyboard input.
+    iconifyWait_->Stop();
     const QRect outer = OuterGeometry();
-    ownStateChange_.start();
-    if (isVisible()) {
-        hide();
-        WaitUntilWithdrawn(this);
-    }
-    setWindowState(Qt::WindowNoState);
-    pendingOuter_ = outer;
-    // Some window managers focus a window mapped again even with a user time of 0; a window
-    // that takes no focus is not given it. It takes focus again once it is managed.
-    if (QWindow* w = windowHandle()) {
-        w->setFlag(Qt::WindowDoesNotAcceptFocus, true);
-        QTimer::singleShot(300, this, [this] {
-            if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowDoesNotAcceptFocus, false);
-        });
-    }
+    Withdraw();
+    if (!restoreMaximized_) target_ = outer;
     ShowKeepingState(false);
 }
 
@@ -447,54 +480,95 @@ LocalTime TFrmMain_mivo::Now() const {
 // ---- visibility ----
 
 void TFrmMain_mivo::ShowKeepingState(bool activate) {
-    SetSkipTaskbar(this);
-    setAttribute(Qt::WA_ShowWithoutActivating, !activate);
-    if (appMinimized_) {
-        ownStateChange_.start();
-        showMinimized();
+    // Mapped again before the manager has let go of it, the window would lose the states
+    // the manager clears at the withdraw: the show waits for its answer.
+    if (awaitingWithdraw_) {
+        showPending_ = true;
+        activatePending_ = activatePending_ || activate;
         return;
     }
-    showNormal();
+    windowState_->PrepareToMap();
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (appMinimized_) {
+        Iconify();
+        return;
+    }
+    // Not as the iconified window the toolkit may still take it for (it counts a withdraw
+    // after an iconify as one more): mapped iconified, it would stay off the screen.
+    if (QWindow* handle = windowHandle())
+        handle->setWindowStates(restoreMaximized_ ? Qt::WindowMaximized : Qt::WindowNoState);
+    if (restoreMaximized_)
+        showMaximized();
+    else
+        showNormal();
     raise();
-    if (activate) activateWindow();
-    if (!pendingOuter_.isNull()) SetOuterGeometry(pendingOuter_);
+    focusOnMap_ = activate;
+    if (activate && windowState_->Managed()) windowState_->TakeFocus();
+    FitToTarget();
 }
 
-void TFrmMain_mivo::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // The window manager may have dropped the states while the window was withdrawn; ask
-    // for them again now that it is mapped.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible()) SetSkipTaskbar(this);
-    });
+void TFrmMain_mivo::Withdraw() {
+    if (!isVisible()) return;
+    hide();
+    // A managed window is the manager's until it has answered the unmap.
+    if (windowState_->Managed()) {
+        awaitingWithdraw_ = true;
+        withdrawWait_->Start();
+    }
+}
+
+void TFrmMain_mivo::Mapped() {
+    if (!isVisible()) return;
+    windowState_->HoldStates();
+    FitToTarget();
+    if (focusOnMap_) {
+        focusOnMap_ = false;
+        windowState_->TakeFocus();
+    }
+}
+
+void TFrmMain_mivo::Iconified() {
+    iconifyAsked_ = false;
+    iconifyWait_->Stop();
+}
+
+void TFrmMain_mivo::Withdrawn() {
+    withdrawWait_->Stop();
+    iconifyAsked_ = false;  // whatever of the iconify was still coming has come
+    if (!awaitingWithdraw_) return;
+    awaitingWithdraw_ = false;
+    if (showPending_) {
+        showPending_ = false;
+        const bool activate = activatePending_;
+        activatePending_ = false;
+        ShowKeepingState(activate);
+    }
 }
 
 void TFrmMain_mivo::HideToTray() {
     hiddenToTray_ = true;
-    const bool iconifying = ownStateChange_.isValid() && ownStateChange_.elapsed() < 1500;
-    hide();
-    // Our own iconify may still be on its way through the window manager. Once it is done
-    // with the window, nothing of it can come back after the tray has shown the window.
-    if (iconifying) {
-        WaitUntilWithdrawn(this);
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    }
+    showPending_ = false;
+    Withdraw();
 }
 
 void TFrmMain_mivo::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) return;
-    // The window manager reports our own iconify and restore late, sometimes after the next
-    // one; only a change well away from ours comes from the user.
-    const bool ours = appMinimized_ || (ownStateChange_.isValid() && ownStateChange_.elapsed() < 1500);
-    if (!isMinimized()) {
-        if (appMinimized_ && isVisible() && !ours) appMinimized_ = false;  // the WM brought it back
+    if (event->type() == QEvent::ActivationChange) {
+        // The keyboard a click gave it goes back once the window has lost the focus.
+        if (!isActiveWindow()) windowState_->DropFocusInput();
         return;
     }
-    if (ours) return;
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (!isMinimized()) {
+        // The manager brought back the application's iconified window (the user did).
+        if (appMinimized_ && isVisible() && !iconifyAsked_) appMinimized_ = false;
+        return;
+    }
+    // An iconify we asked for, or the state of a minimized application: ours.
+    if (iconifyAsked_ || appMinimized_) return;
     // The title bar's minimize box: hide to the tray, the application not minimized.
     QTimer::singleShot(0, this, [this] {
-        if (!isMinimized() || appMinimized_) return;
+        if (!isMinimized() || appMinimized_ || iconifyAsked_) return;
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             appMinimized_ = true;  // no tray to come back from: stay minimized instead
             return;
@@ -516,11 +590,19 @@ void TFrmMain_mivo::N1Click() {
 void TFrmMain_mivo::MenuItem1Click() {
     hiddenToTray_ = false;
     appMinimized_ = false;
+    restoreMaximized_ = false;  // shown in its normal state
+    iconifyWait_->Stop();
+    if (isVisible() && !isMinimized()) {
+        if (isMaximized()) showNormal();
+        raise();
+        windowState_->TakeFocus();
+        return;
+    }
+    // An iconified window is mapped anew, as from the tray.
+    const QRect outer = OuterGeometry();
+    Withdraw();
+    target_ = outer;
     ShowKeepingState(true);
-    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
-                   Qt::WindowActive);
-    raise();
-    activateWindow();
 }
 
 void TFrmMain_mivo::MenuItem2Click() { close(); }
@@ -529,44 +611,35 @@ void TFrmMain_mivo::N4Click() { close(); }
 // ---- place and size ----
 
 QRect TFrmMain_mivo::OuterGeometry() const {
-    if (!pendingOuter_.isNull()) return pendingOuter_;
-    return geometry().marginsAdded(FrameMargins(N5->isChecked()));
+    if (target_) return *target_;
+    return geometry().marginsAdded(extents_);
 }
 
 void TFrmMain_mivo::SetOuterGeometry(const QRect& outer) {
-    pendingOuter_ = outer;
-    outerFixes_ = 0;
-    FixOuterGeometry();
-    if (!pendingOuter_.isNull() && !outerTimer_.isActive()) outerTimer_.start();
+    target_ = outer;
+    FitToTarget();
 }
 
-QMargins TFrmMain_mivo::CurrentMargins() const {
-    return isVisible() && windowHandle() ? windowHandle()->frameMargins() : QMargins();
-}
-
-QMargins TFrmMain_mivo::FrameMargins(bool borderless) const {
-    if (borderless) return {};
-    const QMargins m = CurrentMargins();
-    return m.isNull() ? lastMargins_ : m;  // not framed (yet): the frame it had before
-}
-
-void TFrmMain_mivo::FixOuterGeometry() {
-    const QRect outer = pendingOuter_;
-    if (outer.isNull()) return;
-    const QMargins m = FrameMargins(N5->isChecked());
-    if (!N5->isChecked()) lastMargins_ = m;
+void TFrmMain_mivo::FitToTarget() {
+    if (!target_) return;
+    // Only the manager's own word on the frame counts; until it has spoken the frame it
+    // last gave (none at first) stands in, and its answer fits the window again.
+    const std::optional<QMargins> frame = windowState_->FrameExtents();
+    if (frame) extents_ = *frame;
     // The client rectangle is placed exactly; the frame goes around it.
-    const QRect client = outer.marginsRemoved(m);
-    if (geometry() != client)
-        setGeometry(client.x(), client.y(), std::max(1, client.width()), std::max(1, client.height()));
-    // The frame is known only once the window manager has framed the mapped window; until
-    // then the timer comes back here (for a second at most).
-    const bool framed = N5->isChecked() || !CurrentMargins().isNull();
-    const bool settled = isVisible() && framed && geometry() == client;
-    if (settled || ++outerFixes_ > 50) {
-        pendingOuter_ = QRect();
-        outerTimer_.stop();
-    }
+    const QRect client = target_->marginsRemoved(extents_);
+    const QRect wanted(client.x(), client.y(), std::max(1, client.width()), std::max(1, client.height()));
+    if (geometry() != wanted) setGeometry(wanted);
+    if (frame && isVisible() && windowState_->Managed() && !isMinimized()) target_.reset();
+}
+
+void TFrmMain_mivo::FrameChanged() {
+    const std::optional<QMargins> frame = windowState_->FrameExtents();
+    if (!frame || (!target_ && *frame == extents_)) return;
+    // A frame of another size (a look switched, a manager that drops the frame of a shaped
+    // window) leaves the outer place and size as they were.
+    if (!target_ && !isMaximized()) target_ = geometry().marginsAdded(extents_);
+    FitToTarget();
 }
 
 void TFrmMain_mivo::resizeEvent(QResizeEvent* event) {
@@ -581,23 +654,26 @@ void TFrmMain_mivo::resizeEvent(QResizeEvent* event) {
 void TFrmMain_mivo::N5Click() { N5->trigger(); }
 
 void TFrmMain_mivo::N5Toggled() {
-    // The check mark has already changed: the bounds are those of the look before it.
-    const QRect outer = pendingOuter_.isNull()
-                            ? geometry().marginsAdded(FrameMargins(!N5->isChecked()))
-                            : pendingOuter_;
+    // The check mark has already changed; the outer bounds are still those of the look
+    // before it, and stay.
+    const QRect outer = OuterGeometry();
     SetBorderless(N5->isChecked());
     SetOuterGeometry(outer);
-    if (!hiddenToTray_) ShowKeepingState(false);
 }
 
 void TFrmMain_mivo::SetBorderless(bool none) {
-    // Remember the frame while there is one, for the way back.
-    if (!(windowFlags() & Qt::FramelessWindowHint) && !CurrentMargins().isNull())
-        lastMargins_ = CurrentMargins();
     if (bool(windowFlags() & Qt::FramelessWindowHint) == none) return;
     const bool wasVisible = isVisible();
-    setWindowFlag(Qt::FramelessWindowHint, none);  // hides the window
-    if (wasVisible) ShowKeepingState(false);
+    const bool managed = wasVisible && windowState_->Managed();
+    const WId before = internalWinId();
+    setWindowFlag(Qt::FramelessWindowHint, none);  // hides the window, or makes a new one
+    if (!wasVisible) return;
+    // The toolkit may make a new X window for the new flags; only the old one is withdrawn.
+    if (managed && winId() == before) {
+        awaitingWithdraw_ = true;
+        withdrawWait_->Start();
+    }
+    ShowKeepingState(false);
 }
 
 void TFrmMain_mivo::N7Click() { N7->trigger(); }
@@ -709,6 +785,9 @@ bool TFrmMain_mivo::eventFilter(QObject* watched, QEvent* event) {
         manualMove_ = false;
         pressGlobal_ = e->globalPosition().toPoint();
         pressWindowPos_ = pos();
+        // The window takes the keyboard only from the user's own click (Esc then stops
+        // automatic calling).
+        windowState_->TakeFocus();
         return true;
     }
     case QEvent::MouseMove: {

@@ -1,17 +1,18 @@
 #pragma once
 // The main window: the big label with its countdown label, the pop-up menu, the tray icon,
 // the six timers, start-up (FormCreate) and shutdown (FormClose).
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "../dialogs/dialog_host.h"
 #include "../platform/hotkeys.h"
 #include "../platform/qt_scheduler.h"
+#include "../platform/window_state.h"
 #include "../rollcall/roll_call.h"
 #include "../settings/run_state.h"
 #include "../settings/startup_settings.h"
@@ -29,6 +30,7 @@ struct MainWindowServices {
     std::unique_ptr<SpeechEngine> speech;
     std::function<void()> endSound;
     std::unique_ptr<Scheduler> scheduler;  // null: timers on the Qt event loop
+    std::unique_ptr<WindowState> windowState;  // null: this desktop's window manager
     // A Wayland session without the desktop's shortcut portal: the hotkeys reach X11
     // windows only, and the program says once how to bind its commands instead.
     bool x11OnlyInWayland = false;
@@ -74,9 +76,10 @@ public:
     // The two visibility conditions.
     bool AppMinimized() const { return appMinimized_; }
     bool HiddenToTray() const { return hiddenToTray_; }
-    // The window's outer place and size as the shutdown stores them.
+    // The window's outer place and size, frame included.
     QRect OuterGeometry() const;
     void SetOuterGeometry(const QRect& outer);
+    WindowState& Manager() { return *windowState_; }
     Color WindowColor() const { return windowColor_; }
 
     // RollCallView
@@ -117,7 +120,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -128,12 +130,17 @@ private:
     void SetBorderless(bool none);
     void ShowKeepingState(bool activate);
     void HideToTray();
+    void Withdraw();
+    void Iconify();
     void ScheduleShape();
     void UpdateShape();
     void ApplyLabelColors();
-    void FixOuterGeometry();
-    QMargins FrameMargins(bool borderless) const;
-    QMargins CurrentMargins() const;
+    void FitToTarget();
+    // What the window manager did with the window.
+    void Mapped();
+    void Iconified();
+    void Withdrawn();
+    void FrameChanged();
     void N5Toggled();
     void N7Toggled();
     void RegisterHotKeys();
@@ -162,15 +169,28 @@ private:
     int nameFontSize_ = 60;  // Label_tm's size in points as stored or chosen
     bool appMinimized_ = false;
     bool hiddenToTray_ = false;
-    QElapsedTimer ownStateChange_;  // since our last minimize or restore
     bool sessionEnding_ = false;
     bool closing_ = false;
     bool shapePending_ = false;
     bool iconsShown_ = false;
-    QRect pendingOuter_;
-    int outerFixes_ = 0;
-    QTimer outerTimer_;
-    QMargins lastMargins_;
+
+    std::unique_ptr<WindowState> windowState_;
+    // The outer rectangle the window is to have, held until the manager has mapped it with
+    // its real frame; then the client rectangle and that frame make the outer one.
+    std::optional<QRect> target_;
+    QMargins extents_;  // the frame as the manager last said
+    // set.ini's place and size as read, and as the window got them: the shutdown writes the
+    // numbers back unchanged while the window still has what it got.
+    int32_t storedPlace_[4] = {0, 0, 0, 0};
+    QRect appliedOuter_;
+    // Asked of the manager and not yet answered.
+    bool iconifyAsked_ = false;
+    bool awaitingWithdraw_ = false;
+    bool showPending_ = false, activatePending_ = false;
+    bool focusOnMap_ = false;
+    bool restoreMaximized_ = false;
+    // A manager that never answers: the show goes ahead, the iconify becomes a withdraw.
+    std::unique_ptr<Timer> withdrawWait_, iconifyWait_;
     // Mouse on the labels: a press that moves drags, one that does not is a click.
     bool pressed_ = false;
     bool dragged_ = false;

@@ -1,0 +1,335 @@
+#include "window_state.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mivo {
+namespace {
+
+xcb_connection_t* Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// WM_STATE's values (ICCCM 4.1.3.1).
+enum class WmState { None, Withdrawn, Normal, Iconic };
+
+class X11WindowState : public WindowState, private QAbstractNativeEventFilter {
+public:
+    explicit X11WindowState(xcb_connection_t* c) : c_(c) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    }
+    ~X11WindowState() override {
+        if (window_) qApp->removeNativeEventFilter(this);
+    }
+
+    void Watch(QWidget* window, Events events) override {
+        window_ = window;
+        events_ = std::move(events);
+        qApp->installNativeEventFilter(this);
+    }
+
+    std::optional<QMargins> FrameExtents() const override {
+        const xcb_window_t w = Id();
+        if (!w) return QMargins();
+        const std::vector<uint32_t> e = Cardinals(w, Atom("_NET_FRAME_EXTENTS"));
+        if (e.size() >= 4)  // left, right, top, bottom
+            return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+        if (State(w) == WmState::Normal) {
+            // A manager that sets no extents: the frame window it put the window in, or
+            // no frame at all when it did not reparent it.
+            return FrameWindowMargins(w);
+        }
+        // Not mapped yet: a manager will say (or frame it once mapped); none comes without.
+        return ManagerName().has_value() ? std::nullopt : std::optional<QMargins>(QMargins());
+    }
+
+    void PrepareToMap() override {
+        const xcb_window_t w = Id();
+        if (!w) return;
+        // No keyboard input: Qt writes the input hint from this flag when it maps the window.
+        if (QWindow* handle = window_->windowHandle())
+            handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        // Mapped in the normal state: the toolkit leaves the iconic start state of an earlier
+        // iconify in WM_HINTS, and the manager would map the window iconified.
+        {
+            const xcb_atom_t hintsAtom = Atom("WM_HINTS");
+            std::vector<uint32_t> hints = Property(w, hintsAtom, hintsAtom);
+            hints.resize(std::max<size_t>(hints.size(), 9), 0);
+            hints[0] |= 1u | 2u;  // InputHint, StateHint
+            hints[1] = 0;         // no keyboard input
+            hints[2] = 1;         // NormalState
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, hintsAtom, hintsAtom, 32,
+                                uint32_t(hints.size()), hints.data());
+        }
+        // Nor the focus protocol, which managers take for a wish to be focused.
+        const xcb_atom_t protocols = Atom("WM_PROTOCOLS"), takeFocus = Atom("WM_TAKE_FOCUS");
+        std::vector<uint32_t> list = Atoms(w, protocols);
+        const size_t before = list.size();
+        std::erase(list, takeFocus);
+        if (list.size() != before)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32,
+                                uint32_t(list.size()), list.data());
+        // The states go into the property of the withdrawn window; Qt keeps them when it
+        // adds its own at the map.
+        const xcb_atom_t netWmState = Atom("_NET_WM_STATE");
+        std::vector<uint32_t> states = Atoms(w, netWmState);
+        for (xcb_atom_t a : OurStates())
+            if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, netWmState, XCB_ATOM_ATOM, 32,
+                            uint32_t(states.size()), states.data());
+        // Tiling managers float a utility window at the size it asks for.
+        const std::optional<std::string> manager = ManagerName();
+        if (manager && (*manager == "i3" || manager->starts_with("sway"))) {
+            const xcb_atom_t types[2] = {Atom("_NET_WM_WINDOW_TYPE_UTILITY"),
+                                         Atom("_NET_WM_WINDOW_TYPE_NORMAL")};
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, Atom("_NET_WM_WINDOW_TYPE"),
+                                XCB_ATOM_ATOM, 32, 2, types);
+        }
+        // The manager sets the extents it will give the window before it maps it.
+        SendToRoot(w, Atom("_NET_REQUEST_FRAME_EXTENTS"), {});
+        xcb_flush(c_);
+    }
+
+    void HoldStates() override {
+        const xcb_window_t w = Id();
+        if (!w) return;
+        const auto ours = OurStates();
+        // _NET_WM_STATE_ADD, two states at most in one message, from a normal application.
+        SendToRoot(w, Atom("_NET_WM_STATE"), {1, ours[0], 0, 1});
+        SendToRoot(w, Atom("_NET_WM_STATE"), {1, ours[1], ours[2], 1});
+        xcb_flush(c_);
+    }
+
+    bool StatesHeld() const override {
+        const xcb_window_t w = Id();
+        if (!w) return false;
+        const std::vector<uint32_t> states = Atoms(w, Atom("_NET_WM_STATE"));
+        for (xcb_atom_t a : OurStates())
+            if (std::find(states.begin(), states.end(), a) == states.end()) return false;
+        return true;
+    }
+
+    bool Managed() const override {
+        const xcb_window_t w = Id();
+        if (!w) return false;
+        const WmState s = State(w);
+        return s == WmState::Normal || s == WmState::Iconic;
+    }
+
+    bool CanIconify() const override {
+        const xcb_window_t w = Id();
+        if (!w) return true;
+        // A manager that lists what it allows and leaves out the iconify does not do it.
+        const std::vector<uint32_t> allowed = Atoms(w, Atom("_NET_WM_ALLOWED_ACTIONS"));
+        if (allowed.empty()) return true;
+        return std::find(allowed.begin(), allowed.end(), Atom("_NET_WM_ACTION_MINIMIZE")) !=
+               allowed.end();
+    }
+
+    void TakeFocus() override {
+        const xcb_window_t w = Id();
+        if (!w || !window_->isVisible()) return;
+        if (QWindow* handle = window_->windowHandle()) handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        // A client may move the focus to its own window; managers that would refuse an
+        // activation request of a window they took for input-less see it done.
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+
+    void DropFocusInput() override {
+        if (!Id()) return;
+        if (QWindow* handle = window_->windowHandle())
+            handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    }
+
+private:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !window_) return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind != XCB_PROPERTY_NOTIFY) return false;
+        auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (!window_->internalWinId() || e->window != Id()) return false;
+
+        if (e->atom == Atom("WM_STATE")) {
+            // After Qt has seen the event too, so that the window's state is current.
+            const WmState s = e->state == XCB_PROPERTY_DELETE ? WmState::Withdrawn : State(e->window);
+            QMetaObject::invokeMethod(window_, [this, s] { Tell(s); }, Qt::QueuedConnection);
+        } else if (e->atom == Atom("_NET_FRAME_EXTENTS")) {
+            QMetaObject::invokeMethod(window_, [this] {
+                if (events_.frameChanged) events_.frameChanged();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+    void Tell(WmState s) {
+        const std::function<void()>* f = nullptr;
+        switch (s) {
+        case WmState::Normal: f = &events_.mapped; break;
+        case WmState::Iconic: f = &events_.iconified; break;
+        case WmState::Withdrawn:
+        case WmState::None: f = &events_.withdrawn; break;
+        }
+        if (f && *f) (*f)();
+    }
+
+    xcb_window_t Id() const {
+        return window_ && window_->internalWinId() ? static_cast<xcb_window_t>(window_->internalWinId()) : 0;
+    }
+
+    xcb_atom_t Atom(const char* name) const {
+        auto it = atoms_.find(name);
+        if (it != atoms_.end()) return it->second;
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        atoms_.emplace(name, atom);
+        return atom;
+    }
+
+    std::array<xcb_atom_t, 3> OurStates() const {
+        return {Atom("_NET_WM_STATE_ABOVE"), Atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                Atom("_NET_WM_STATE_SKIP_PAGER")};
+    }
+
+    std::vector<uint32_t> Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) const {
+        std::vector<uint32_t> values;
+        auto* reply = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, type, 0, 1024), nullptr);
+        if (reply && reply->type == type && reply->format == 32) {
+            auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+        return values;
+    }
+    std::vector<uint32_t> Atoms(xcb_window_t w, xcb_atom_t property) const {
+        return Property(w, property, XCB_ATOM_ATOM);
+    }
+    std::vector<uint32_t> Cardinals(xcb_window_t w, xcb_atom_t property) const {
+        return Property(w, property, XCB_ATOM_CARDINAL);
+    }
+
+    WmState State(xcb_window_t w) const {
+        const xcb_atom_t wmState = Atom("WM_STATE");
+        const std::vector<uint32_t> v = Property(w, wmState, wmState);
+        if (v.empty()) return WmState::None;
+        switch (v[0]) {
+        case 1: return WmState::Normal;
+        case 3: return WmState::Iconic;
+        default: return WmState::Withdrawn;
+        }
+    }
+
+    // The name of the running EWMH manager, or none when no manager says it runs.
+    std::optional<std::string> ManagerName() const {
+        const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
+        const std::vector<uint32_t> a = Property(root_, check, XCB_ATOM_WINDOW);
+        if (a.empty()) return std::nullopt;
+        const std::vector<uint32_t> b = Property(a[0], check, XCB_ATOM_WINDOW);
+        if (b.empty() || b[0] != a[0]) return std::nullopt;  // a stale mark of a manager gone
+        std::string name;
+        const xcb_atom_t utf8 = Atom("UTF8_STRING");
+        auto* reply = xcb_get_property_reply(c_, xcb_get_property(c_, 0, a[0], Atom("_NET_WM_NAME"), utf8, 0, 64), nullptr);
+        if (reply && reply->type == utf8 && reply->format == 8)
+            name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                        size_t(xcb_get_property_value_length(reply)));
+        free(reply);
+        return name;
+    }
+
+    // The frame window's edges around the client, as the server has them now.
+    QMargins FrameWindowMargins(xcb_window_t w) const {
+        xcb_window_t top = w;
+        for (;;) {
+            auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, top), nullptr);
+            if (!tree) return {};
+            const xcb_window_t parent = tree->parent;
+            free(tree);
+            if (parent == root_ || parent == XCB_NONE) break;
+            top = parent;
+        }
+        if (top == w) return {};
+        auto* frame = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, top), nullptr);
+        auto* client = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+        auto* at = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
+        QMargins m;
+        if (frame && client && at) {
+            const int fx = frame->x + frame->border_width, fy = frame->y + frame->border_width;
+            m = QMargins(at->dst_x - fx, at->dst_y - fy, fx + frame->width - (at->dst_x + client->width),
+                         fy + frame->height - (at->dst_y + client->height));
+            // A frame window smaller than the client (not sized yet) is no frame.
+            if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) m = QMargins();
+        }
+        free(frame);
+        free(client);
+        free(at);
+        return m;
+    }
+
+    void SendToRoot(xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = type;
+        int i = 0;
+        for (uint32_t d : data) event.data.data32[i++] = d;
+        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&event));
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    QWidget* window_ = nullptr;
+    Events events_;
+    mutable std::map<std::string, xcb_atom_t> atoms_;
+};
+
+// Without X11 the toolkit's own window handling does what is asked.
+class ToolkitWindowState : public WindowState {
+public:
+    void Watch(QWidget* window, Events events) override {
+        window_ = window;
+        events_ = std::move(events);
+    }
+    std::optional<QMargins> FrameExtents() const override {
+        QWindow* w = window_ ? window_->windowHandle() : nullptr;
+        return w ? w->frameMargins() : QMargins();
+    }
+    void PrepareToMap() override {}
+    void HoldStates() override {}
+    bool StatesHeld() const override { return true; }
+    bool Managed() const override { return false; }
+    bool CanIconify() const override { return true; }
+    void TakeFocus() override {
+        if (window_) window_->activateWindow();
+    }
+    void DropFocusInput() override {}
+
+private:
+    QWidget* window_ = nullptr;
+    Events events_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowState> CreateWindowState() {
+    if (xcb_connection_t* c = Connection()) return std::make_unique<X11WindowState>(c);
+    return std::make_unique<ToolkitWindowState>();
+}
+
+}  // namespace mivo
