@@ -160,9 +160,17 @@ control_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$ctl" ]; }
 menu_pick() {
   local n=$1 before i
   before=$(visible_count)
-  read -r px py < <(text_point)
-  xdotool mousemove --window "$win" "$px" "$py" click 3
-  poll 5 menu_open "$before" || fail "the pop-up menu did not open under $WM"
+  # The click must land on the window, not on what a look being switched still lets through.
+  # A press in the middle of the manager's answer to the last switch can go unseen (mutter);
+  # a person would click again.
+  local try
+  for try in 1 2 3; do
+    poll 5 pointer_on_text || fail "the pointer never got onto the window's text under $WM"
+    xdotool click 3
+    poll 2 menu_open "$before" && break
+    [ "$try" -lt 3 ] || fail "the pop-up menu did not open under $WM (pointer $(xdotool getmouselocation), windows: $(
+      for id in $(xdotool search --onlyvisible --class '^mivo$'); do echo -n "$id $(client_rect "$id"); "; done))"
+  done
   for ((i = 0; i < n; i++)); do xdotool key Down; done
   xdotool key Return
   poll 5 menu_closed "$before" || fail "the pop-up menu did not close under $WM"
@@ -174,6 +182,12 @@ text_point() {
   import -window "$win" -depth 8 txt:- 2>/dev/null | awk -F'[,: ]+' -v cx=$((w / 2)) -v cy=$((h / 2)) '
     /#00FF00/ { d = ($1 - cx) ^ 2 + ($2 - cy) ^ 2; if (best == "" || d < best) { best = d; p = $1 " " $2 } }
     END { if (p == "") print cx, cy; else print p }'
+}
+pointer_on_text() {
+  local px py
+  read -r px py < <(text_point)
+  xdotool mousemove --window "$win" "$px" "$py"
+  [ "$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')" = "$win" ]
 }
 visible_count() { xdotool search --onlyvisible --class '^mivo$' 2>/dev/null | wc -l; }
 menu_open() { [ "$(visible_count)" -gt "$1" ]; }
