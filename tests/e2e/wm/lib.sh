@@ -187,7 +187,9 @@ pointer_on_text() {
   local px py
   read -r px py < <(text_point)
   xdotool mousemove --window "$win" "$px" "$py"
-  [ "$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')" = "$win" ]
+  local at
+  at=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+  [ "$at" = "$win" ] || [ "$at" = "$(($(frame_of "$win")))" ]
 }
 visible_count() { xdotool search --onlyvisible --class '^mivo$' 2>/dev/null | wc -l; }
 menu_open() { [ "$(visible_count)" -gt "$1" ]; }
