@@ -201,20 +201,22 @@ huge_size)
   normal=$(rss)
   close_app
   pid=
-  # At most 1.5 GB of address space, and watched: before, this took gigabytes.
+  # Watched every 100 ms for 5 s and stopped at 1 GB (before, it grew by some 300 MB a
+  # second). No limit on the address space: with one, the big allocation fails and hides the
+  # growth.
   mkdir -p "$dir/huge"
   cp "$MIVO_BIN" "$dir/huge/mivo"
   printf '[set]\nformleft=10\nformtop=10\nformwidth=2147483647\nformheight=2147483647\n' >"$dir/huge/set.ini"
-  (cd "$dir/huge" && ulimit -v 1500000 && exec ./mivo) >"$dir/huge/out.log" 2>&1 &
+  (cd "$dir/huge" && exec ./mivo) >"$dir/huge/out.log" 2>&1 &
   pid=$!
-  poll 20 framed || fail "no window with the huge size under $WM ($(tail -n 3 "$dir/huge/out.log"))"
-  # The largest figure of the first 3 s on the screen (before, it grew for seconds).
   huge=0
-  for ((i = 0; i < 30; i++)); do
+  for ((i = 0; i < 50; i++)); do
     now=$(rss) || fail "the program ended with the huge size ($(tail -n 3 "$dir/huge/out.log"))"
     [ "${now:-0}" -gt "$huge" ] && huge=$now
+    [ "$huge" -le 1000000 ] || fail "RSS ${huge} kB after $((i / 10)).$((i % 10)) s with the huge size, ${normal} kB normally"
     sleep 0.1
   done
+  framed || fail "no window with the huge size under $WM ($(tail -n 3 "$dir/huge/out.log"))"
   echo "VmRSS: normal size ${normal} kB, huge size ${huge} kB"
   [ "$huge" -le $((normal + 40000)) ] || fail "RSS ${huge} kB with the huge size, ${normal} kB normally"
   close_app
