@@ -5,7 +5,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/../app/lib.sh"
 TITLE="Vokel- V1.9"
 WM=${MIVO_WM:-openbox}
 
-skip() { echo "SKIP: $*"; exit 77; }
+# skip REASON: exit 77; the reason is printed last (the exit trap prints it after the
+# program's end), since the test summary shows a skipped script's last line.
+skip_reason=
+skip() { skip_reason=$*; exit 77; }
 
 # poll SECONDS COMMAND...: until COMMAND succeeds (every 50 ms); fails when the time is over.
 poll() {
@@ -165,7 +168,8 @@ menu_pick() {
   # a person would click again.
   local try
   for try in 1 2 3; do
-    poll 5 pointer_on_text || fail "the pointer never got onto the window's text under $WM"
+    poll 5 pointer_on_text || fail "the pointer never got onto the window's text under $WM ($(
+      xdotool getmouselocation --shell | tr '\n' ' ')for window $win at $(client_rect "$win"), frame $(frame_of "$win"))"
     xdotool click 3
     poll 2 menu_open "$before" && break
     [ "$try" -lt 3 ] || fail "the pop-up menu did not open under $WM (pointer $(xdotool getmouselocation), windows: $(

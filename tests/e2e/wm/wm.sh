@@ -34,6 +34,7 @@ cleanup() {
   kill $(jobs -p) 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$dir"
+  [ -z "$skip_reason" ] || echo "SKIP: $skip_reason"
   exit "$rc"
 }
 trap cleanup EXIT
