@@ -108,17 +108,6 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
                                      : std::make_unique<QtScheduler>();
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
     windowState_ = services_.windowState ? std::move(services_.windowState) : CreateWindowState();
-    withdrawWait_ = std::make_unique<Timer>(*scheduler_, 1000);
-    withdrawWait_->SetHandler([this] { Withdrawn(); });
-    iconifyWait_ = std::make_unique<Timer>(*scheduler_, 1000);
-    iconifyWait_->SetHandler([this] {
-        iconifyWait_->Stop();
-        // Asked to iconify, the manager left the window as it was: off the screen another way.
-        if (iconifyAsked_ && appMinimized_ && !hiddenToTray_) {
-            iconifyAsked_ = false;
-            Withdraw();
-        }
-    });
 
     CreateControls();
     CreateMenus();
@@ -145,8 +134,6 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
 
 TFrmMain_mivo::~TFrmMain_mivo() {
     // Timers go before the scheduler they run on.
-    withdrawWait_.reset();
-    iconifyWait_.reset();
     roll_.reset();
 }
 
@@ -226,7 +213,15 @@ void TFrmMain_mivo::FormCreate() {
     windowState_->Watch(this, {.mapped = [this] { Mapped(); },
                                .iconified = [this] { Iconified(); },
                                .withdrawn = [this] { Withdrawn(); },
-                               .frameChanged = [this] { FrameChanged(); }});
+                               .frameChanged = [this] { FrameChanged(); },
+                               .iconifyIgnored = [this] {
+                                   // Asked to iconify, the manager left the window as it was:
+                                   // off the screen another way.
+                                   if (iconifyAsked_ && appMinimized_ && !hiddenToTray_) {
+                                       iconifyAsked_ = false;
+                                       Withdraw();
+                                   }
+                               }});
 
     // 2-10. One opening of set.ini for every read.
     std::string classList;
@@ -346,7 +341,7 @@ void TFrmMain_mivo::ShowAtStart() { ShowKeepingState(false); }
 bool TFrmMain_mivo::FormClose() {
     WindowSettings w;
     const QRect outer = OuterGeometry();
-    if (outer == appliedOuter_) {
+    if (!userGeometry_) {
         // Not moved or resized: what set.ini said, also where the window could not have it.
         w.left = storedPlace_[0];
         w.top = storedPlace_[1];
@@ -440,13 +435,15 @@ void TFrmMain_mivo::MinimizeApp() {
 void TFrmMain_mivo::Iconify() {
     // A manager that does not iconify this window (mutter leaves skip-taskbar windows
     // alone) gets it withdrawn instead; so does one that says it would and then does not.
-    if (!windowState_->CanIconify()) {
+    // The toolkit iconifies a maximized window by taking the maximized state off and
+    // putting it back, which managers take for a wish to see it again: it is withdrawn.
+    if (!windowState_->CanIconify() || isMaximized()) {
         Withdraw();
         return;
     }
     iconifyAsked_ = true;
     showMinimized();
-    iconifyWait_->Start();
+    windowState_->AwaitIconify();
 }
 
 void TFrmMain_mivo::RestoreApp() {
@@ -456,7 +453,6 @@ void TFrmMain_mivo::RestoreApp() {
     // Window managers give the focus to a window brought back from the iconified state; the
     // teacher's program must keep it. So the window is withdrawn and mapped anew, as a new
     // window that takes no keyboard input.
-    iconifyWait_->Stop();
     const QRect outer = OuterGeometry();
     Withdraw();
     if (!restoreMaximized_) target_ = outer;
@@ -488,6 +484,7 @@ void TFrmMain_mivo::ShowKeepingState(bool activate) {
         return;
     }
     windowState_->PrepareToMap();
+    mapped_ = false;
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     if (appMinimized_) {
         Iconify();
@@ -502,24 +499,27 @@ void TFrmMain_mivo::ShowKeepingState(bool activate) {
     else
         showNormal();
     raise();
-    focusOnMap_ = activate;
-    if (activate && windowState_->Managed()) windowState_->TakeFocus();
+    focusOnMap_ = activate;  // the keyboard once the manager shows it
     FitToTarget();
 }
 
 void TFrmMain_mivo::Withdraw() {
     if (!isVisible()) return;
     hide();
+    mapped_ = false;
     // A managed window is the manager's until it has answered the unmap.
     if (windowState_->Managed()) {
         awaitingWithdraw_ = true;
-        withdrawWait_->Start();
+        windowState_->AwaitWithdraw();
     }
 }
 
 void TFrmMain_mivo::Mapped() {
     if (!isVisible()) return;
+    mapped_ = true;
     windowState_->HoldStates();
+    // Wherever the manager put the window it maps, it goes where it was.
+    if (!target_ && placed_ && !isMaximized()) target_ = placed_;
     FitToTarget();
     if (focusOnMap_) {
         focusOnMap_ = false;
@@ -527,13 +527,9 @@ void TFrmMain_mivo::Mapped() {
     }
 }
 
-void TFrmMain_mivo::Iconified() {
-    iconifyAsked_ = false;
-    iconifyWait_->Stop();
-}
+void TFrmMain_mivo::Iconified() { iconifyAsked_ = false; }
 
 void TFrmMain_mivo::Withdrawn() {
-    withdrawWait_->Stop();
     iconifyAsked_ = false;  // whatever of the iconify was still coming has come
     if (!awaitingWithdraw_) return;
     awaitingWithdraw_ = false;
@@ -559,11 +555,7 @@ void TFrmMain_mivo::changeEvent(QEvent* event) {
         return;
     }
     if (event->type() != QEvent::WindowStateChange) return;
-    if (!isMinimized()) {
-        // The manager brought back the application's iconified window (the user did).
-        if (appMinimized_ && isVisible() && !iconifyAsked_) appMinimized_ = false;
-        return;
-    }
+    if (!isMinimized()) return;
     // An iconify we asked for, or the state of a minimized application: ours.
     if (iconifyAsked_ || appMinimized_) return;
     // The title bar's minimize box: hide to the tray, the application not minimized.
@@ -591,7 +583,6 @@ void TFrmMain_mivo::MenuItem1Click() {
     hiddenToTray_ = false;
     appMinimized_ = false;
     restoreMaximized_ = false;  // shown in its normal state
-    iconifyWait_->Stop();
     if (isVisible() && !isMinimized()) {
         if (isMaximized()) showNormal();
         raise();
@@ -629,8 +620,18 @@ void TFrmMain_mivo::FitToTarget() {
     // The client rectangle is placed exactly; the frame goes around it.
     const QRect client = target_->marginsRemoved(extents_);
     const QRect wanted(client.x(), client.y(), std::max(1, client.width()), std::max(1, client.height()));
-    if (geometry() != wanted) setGeometry(wanted);
-    if (frame && isVisible() && windowState_->Managed() && !isMinimized()) target_.reset();
+    // A size the manager did not take once (below its smallest, say) is not asked again of
+    // the window it manages; a place is.
+    const bool sizeRefused = windowState_->Managed() && wanted == askedClient_ &&
+                             geometry().topLeft() == wanted.topLeft();
+    if (geometry() != wanted && !sizeRefused) {
+        askedClient_ = wanted;
+        setGeometry(wanted);
+    }
+    if (frame && isVisible() && mapped_ && !isMinimized()) {
+        placed_ = *target_;
+        target_.reset();
+    }
 }
 
 void TFrmMain_mivo::FrameChanged() {
@@ -642,8 +643,23 @@ void TFrmMain_mivo::FrameChanged() {
     FitToTarget();
 }
 
+void TFrmMain_mivo::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    NoteGeometry();
+}
+
+void TFrmMain_mivo::NoteGeometry() {
+    // A place or size the program did not ask for, on the window the manager has: the user's.
+    if (!target_ && isVisible() && !isMaximized() && !isMinimized() && windowState_->Managed() &&
+        geometry() != askedClient_) {
+        userGeometry_ = true;
+        placed_ = geometry().marginsAdded(extents_);
+    }
+}
+
 void TFrmMain_mivo::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    NoteGeometry();
     Label_tm->setGeometry(rect());
     Label_sdtime->setGeometry(rect());
     ScheduleShape();
@@ -667,11 +683,12 @@ void TFrmMain_mivo::SetBorderless(bool none) {
     const bool managed = wasVisible && windowState_->Managed();
     const WId before = internalWinId();
     setWindowFlag(Qt::FramelessWindowHint, none);  // hides the window, or makes a new one
+    mapped_ = false;
     if (!wasVisible) return;
     // The toolkit may make a new X window for the new flags; only the old one is withdrawn.
     if (managed && winId() == before) {
         awaitingWithdraw_ = true;
-        withdrawWait_->Start();
+        windowState_->AwaitWithdraw();
     }
     ShowKeepingState(false);
 }

@@ -120,6 +120,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void FormCreate();
@@ -136,6 +137,7 @@ private:
     void UpdateShape();
     void ApplyLabelColors();
     void FitToTarget();
+    void NoteGeometry();
     // What the window manager did with the window.
     void Mapped();
     void Iconified();
@@ -179,18 +181,20 @@ private:
     // its real frame; then the client rectangle and that frame make the outer one.
     std::optional<QRect> target_;
     QMargins extents_;  // the frame as the manager last said
+    std::optional<QRect> placed_;  // where the window last was placed, by the program or the user
     // set.ini's place and size as read, and as the window got them: the shutdown writes the
     // numbers back unchanged while the window still has what it got.
     int32_t storedPlace_[4] = {0, 0, 0, 0};
     QRect appliedOuter_;
+    QRect askedClient_;         // the client rectangle last asked of the manager
+    bool userGeometry_ = false;  // moved or resized by the user since
     // Asked of the manager and not yet answered.
     bool iconifyAsked_ = false;
     bool awaitingWithdraw_ = false;
     bool showPending_ = false, activatePending_ = false;
     bool focusOnMap_ = false;
+    bool mapped_ = false;  // the manager has said it shows the window
     bool restoreMaximized_ = false;
-    // A manager that never answers: the show goes ahead, the iconify becomes a withdraw.
-    std::unique_ptr<Timer> withdrawWait_, iconifyWait_;
     // Mouse on the labels: a press that moves drags, one that does not is a click.
     bool pressed_ = false;
     bool dragged_ = false;

@@ -1,6 +1,7 @@
 #include "window_state.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -24,7 +25,7 @@ xcb_connection_t* Connection() {
 }
 
 // WM_STATE's values (ICCCM 4.1.3.1).
-enum class WmState { None, Withdrawn, Normal, Iconic };
+enum class WmState { None, Withdrawn, Normal, Iconic, Mapping };
 
 class X11WindowState : public WindowState, private QAbstractNativeEventFilter {
 public:
@@ -39,21 +40,40 @@ public:
         window_ = window;
         events_ = std::move(events);
         qApp->installNativeEventFilter(this);
+        if (const xcb_window_t w = Id()) known_ = State(w);
+        withdrawWait_.setSingleShot(true);
+        withdrawWait_.setInterval(1000);
+        QObject::connect(&withdrawWait_, &QTimer::timeout, window_, [this] { Tell(WmState::Withdrawn); });
+        iconifyWait_.setSingleShot(true);
+        iconifyWait_.setInterval(1000);
+        QObject::connect(&iconifyWait_, &QTimer::timeout, window_, [this] {
+            if (events_.iconifyIgnored) events_.iconifyIgnored();
+        });
     }
 
-    std::optional<QMargins> FrameExtents() const override {
+    void AwaitWithdraw() override { withdrawWait_.start(); }
+    void AwaitIconify() override { iconifyWait_.start(); }
+
+    std::optional<QMargins> ReadFrameExtents() const {
         const xcb_window_t w = Id();
         if (!w) return QMargins();
         const std::vector<uint32_t> e = Cardinals(w, Atom("_NET_FRAME_EXTENTS"));
         if (e.size() >= 4)  // left, right, top, bottom
             return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
-        if (State(w) == WmState::Normal) {
+        if (known_ == WmState::Normal) {
             // A manager that sets no extents: the frame window it put the window in, or
             // no frame at all when it did not reparent it.
             return FrameWindowMargins(w);
         }
         // Not mapped yet: a manager will say (or frame it once mapped); none comes without.
         return ManagerName().has_value() ? std::nullopt : std::optional<QMargins>(QMargins());
+    }
+
+    std::optional<QMargins> FrameExtents() const override {
+        // What a manager leaves on a window it let go of is not the frame it will give; its
+        // answer to the request of the next map is.
+        if (known_ != WmState::Normal && known_ != WmState::Iconic && !requested_) return std::nullopt;
+        return ReadFrameExtents();
     }
 
     void PrepareToMap() override {
@@ -100,6 +120,9 @@ public:
         }
         // The manager sets the extents it will give the window before it maps it.
         SendToRoot(w, Atom("_NET_REQUEST_FRAME_EXTENTS"), {});
+        requested_ = true;
+        // From the map on the window is the manager's, before it has said so.
+        if (manager) known_ = WmState::Mapping;
         xcb_flush(c_);
     }
 
@@ -122,12 +145,9 @@ public:
         return true;
     }
 
-    bool Managed() const override {
-        const xcb_window_t w = Id();
-        if (!w) return false;
-        const WmState s = State(w);
-        return s == WmState::Normal || s == WmState::Iconic;
-    }
+    // As the last WM_STATE the window heard of says, in order with the window's other
+    // events (the property itself may be ahead of them).
+    bool Managed() const override { return known_ != WmState::None && known_ != WmState::Withdrawn; }
 
     bool CanIconify() const override {
         const xcb_window_t w = Id();
@@ -177,12 +197,17 @@ private:
     }
 
     void Tell(WmState s) {
+        known_ = s;
+        if (s == WmState::Normal || s == WmState::Withdrawn || s == WmState::None) withdrawWait_.stop();
+        if (s == WmState::Iconic || s == WmState::Withdrawn || s == WmState::None) iconifyWait_.stop();
+        if (s == WmState::Withdrawn || s == WmState::None) requested_ = false;
         const std::function<void()>* f = nullptr;
         switch (s) {
         case WmState::Normal: f = &events_.mapped; break;
         case WmState::Iconic: f = &events_.iconified; break;
         case WmState::Withdrawn:
         case WmState::None: f = &events_.withdrawn; break;
+        case WmState::Mapping: break;
         }
         if (f && *f) (*f)();
     }
@@ -296,6 +321,9 @@ private:
     xcb_window_t root_ = 0;
     QWidget* window_ = nullptr;
     Events events_;
+    WmState known_ = WmState::None;
+    bool requested_ = false;
+    QTimer withdrawWait_, iconifyWait_;
     mutable std::map<std::string, xcb_atom_t> atoms_;
 };
 
@@ -315,6 +343,8 @@ public:
     bool StatesHeld() const override { return true; }
     bool Managed() const override { return false; }
     bool CanIconify() const override { return true; }
+    void AwaitWithdraw() override {}
+    void AwaitIconify() override {}
     void TakeFocus() override {
         if (window_) window_->activateWindow();
     }

@@ -21,6 +21,7 @@ public:
         std::function<void()> iconified;  // it has iconified the window
         std::function<void()> withdrawn;  // it has let go of the hidden window
         std::function<void()> frameChanged;  // the frame around the window is another now
+        std::function<void()> iconifyIgnored;  // an iconify asked for did not come
     };
 
     virtual ~WindowState() = default;
@@ -42,10 +43,15 @@ public:
     // Whether the manager lists on top, skip-taskbar and skip-pager on the window now.
     virtual bool StatesHeld() const = 0;
 
-    // Whether the manager still holds the hidden window (it has not withdrawn it yet).
+    // Whether the window is the manager's: from PrepareToMap (or its taking of the window)
+    // until it has let go of it again.
     virtual bool Managed() const = 0;
     // Whether the manager carries out an iconify of this window.
     virtual bool CanIconify() const = 0;
+    // An unmap or an iconify has been asked for. A manager that does not answer within a
+    // second is taken to have let go of the window, or to have ignored the iconify.
+    virtual void AwaitWithdraw() = 0;
+    virtual void AwaitIconify() = 0;
 
     // Gives the shown window the keyboard, after the user clicked it or showed it from the
     // tray. It takes no keyboard otherwise (PrepareToMap), so that no manager focuses it at
