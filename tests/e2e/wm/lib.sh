@@ -163,8 +163,8 @@ control_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$ctl" ]; }
 menu_pick() {
   local n=$1 before i
   before=$(visible_count)
-  # The click must land on the window (or the manager's windows around it), not on what a look
-  # being switched still lets through.
+  # The click must land inside the window's frame (Fluxbox reports a window of its own over the
+  # client, and passes the click on), not on what a look being switched still lets through.
   # A press in the middle of the manager's answer to the last switch can go unseen (mutter);
   # a person would click again.
   local try
@@ -192,20 +192,9 @@ pointer_on_text() {
   local px py
   read -r px py < <(text_point)
   xdotool mousemove --window "$win" "$px" "$py"
-  local at id
+  local at
   at=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
-  for id in $(ancestors "$win"); do [ "$at" = "$((id))" ] && return 0; done
-  return 1
-}
-
-# ancestors WIN: the window and the manager's windows around it, up to its frame.
-ancestors() {
-  local id=$1 root
-  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-  while [ -n "$id" ] && [ $((id)) -ne $((root)) ]; do
-    echo "$id"
-    id=$(xwininfo -tree -id "$id" 2>/dev/null | awk '/Parent window id:/ { print $4 }')
-  done
+  [ -n "$at" ] && [ "$(($(frame_of "$at")))" = "$(($(frame_of "$win")))" ]
 }
 visible_count() { xdotool search --onlyvisible --class '^mivo$' 2>/dev/null | wc -l; }
 menu_open() { [ "$(visible_count)" -gt "$1" ]; }
