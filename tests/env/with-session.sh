@@ -114,14 +114,15 @@ wait_for 10 Xvfb "$xvfb_pid" xdpyinfo || exit 1
 # --- window manager, alone on the display
 wm=${MIVO_WM:-openbox}
 wm_bus=
+wm_tray=   # the manager's own panel holds the tray
 case $wm in
 openbox)  wm_cmd=(openbox --sm-disable) ;;
 kwin)     wm_cmd=(kwin_x11 --no-kactivities); wm_bus=1 ;;
 mutter)   wm_cmd=(mutter --x11 --sm-disable); wm_bus=1 ;;
 xfwm4)    wm_cmd=(xfwm4 --compositor=off); wm_bus=1 ;;
 marco)    wm_cmd=(marco --sm-disable --no-composite); wm_bus=1 ;;
-icewm)    wm_cmd=(icewm) ;;
-fluxbox)  wm_cmd=(fluxbox) ;;
+icewm)    wm_cmd=(icewm); wm_tray=1 ;;
+fluxbox)  wm_cmd=(fluxbox); wm_tray=1 ;;
 i3)
     mkdir -p "$XDG_CONFIG_HOME/i3"
     # Nothing about mivo: whether it floats is the program's own doing.
@@ -209,8 +210,8 @@ if [ -n "${MIVO_SESSION_NO_TRAY:-}" ]; then
 elif ! cc -o "$SESSION_DIR/selection-owned" "$SESSION_DIR/selection-owned.c" -lxcb 2>"$LOGS/cc.log"; then
     say "cannot build the tray check (needs cc and libxcb1-dev)"
     exit 1
-elif "$SESSION_DIR/selection-owned" _NET_SYSTEM_TRAY_S0; then
-    : # the manager's own panel holds the tray (IceWM, Fluxbox)
+elif [ -n "$wm_tray" ]; then
+    wait_for 10 "$wm" "$wm_pid" "$SESSION_DIR/selection-owned" _NET_SYSTEM_TRAY_S0 || exit 1
 else
     trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
            --transparent false >"$LOGS/trayer.log" 2>&1 &
