@@ -612,7 +612,8 @@ void TFrmMain_mivo::SetOuterGeometry(const QRect& outer) {
 }
 
 void TFrmMain_mivo::FitToTarget() {
-    if (!target_) return;
+    // While the manager lets go of the window, what it says of the frame is of no map.
+    if (!target_ || awaitingWithdraw_) return;
     // Only the manager's own word on the frame counts; until it has spoken the frame it
     // last gave (none at first) stands in, and its answer fits the window again.
     const std::optional<QMargins> frame = windowState_->FrameExtents();
@@ -620,9 +621,8 @@ void TFrmMain_mivo::FitToTarget() {
     // The client rectangle is placed exactly; the frame goes around it.
     const QRect client = target_->marginsRemoved(extents_);
     const QRect wanted(client.x(), client.y(), std::max(1, client.width()), std::max(1, client.height()));
-    // A size the manager did not take once (below its smallest, say) is not asked again of
-    // the window it manages; a place is.
-    const bool sizeRefused = windowState_->Managed() && wanted == askedClient_ &&
+    // A size below the manager's smallest is not asked again of the window it shows.
+    const bool sizeRefused = mapped_ && wanted == askedClient_ && BelowSmallest() &&
                              geometry().topLeft() == wanted.topLeft();
     if (geometry() != wanted && !sizeRefused) {
         askedClient_ = wanted;
@@ -635,6 +635,7 @@ void TFrmMain_mivo::FitToTarget() {
 }
 
 void TFrmMain_mivo::FrameChanged() {
+    if (awaitingWithdraw_) return;
     const std::optional<QMargins> frame = windowState_->FrameExtents();
     if (!frame || (!target_ && *frame == extents_)) return;
     // A frame of another size (a look switched, a manager that drops the frame of a shaped
@@ -648,9 +649,15 @@ void TFrmMain_mivo::moveEvent(QMoveEvent* event) {
     NoteGeometry();
 }
 
+bool TFrmMain_mivo::BelowSmallest() const {
+    return askedClient_.width() <= 1 || askedClient_.height() <= 1;
+}
+
 void TFrmMain_mivo::NoteGeometry() {
     // A place or size the program did not ask for, on the window the manager has: the user's.
-    if (!target_ && isVisible() && !isMaximized() && !isMinimized() && windowState_->Managed() &&
+    // (The manager's own smallest size for a smaller one asked is not the user's doing.)
+    if (BelowSmallest() && geometry().topLeft() == askedClient_.topLeft()) return;
+    if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_ &&
         geometry() != askedClient_) {
         userGeometry_ = true;
         placed_ = geometry().marginsAdded(extents_);

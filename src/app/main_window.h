@@ -138,6 +138,7 @@ private:
     void ApplyLabelColors();
     void FitToTarget();
     void NoteGeometry();
+    bool BelowSmallest() const;
     // What the window manager did with the window.
     void Mapped();
     void Iconified();

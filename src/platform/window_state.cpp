@@ -147,7 +147,11 @@ public:
 
     // As the last WM_STATE the window heard of says, in order with the window's other
     // events (the property itself may be ahead of them).
-    bool Managed() const override { return known_ != WmState::None && known_ != WmState::Withdrawn; }
+    // A running manager answers every unmap of a window it was given, also one it had not
+    // yet taken when the unmap came; without one nothing is ever the manager's.
+    bool Managed() const override {
+        return (known_ != WmState::None && known_ != WmState::Withdrawn) || ManagerName().has_value();
+    }
 
     bool CanIconify() const override {
         const xcb_window_t w = Id();
