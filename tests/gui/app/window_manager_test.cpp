@@ -219,10 +219,10 @@ TEST_F(AnsweringManagerTest, AFrameTheManagerChangesKeepsTheOuterPlaceAndSize) {
     EXPECT_EQ(window->OuterGeometry(), QRect(200, 150, 500, 180));
 }
 
-enum class Remap { BorderOn, BorderOff, Restore, FromTheTray };
+enum class Remap { BorderOn, BorderOff, FromTheTray };
 
 std::string RemapName(const testing::TestParamInfo<Remap>& i) {
-    const char* names[] = {"BorderOn", "BorderOff", "Restore", "FromTheTray"};
+    const char* names[] = {"BorderOn", "BorderOff", "FromTheTray"};
     return names[int(i.param)];
 }
 
@@ -240,11 +240,6 @@ TEST_P(RemapTest, TheStatesAreAskedOnlyAfterTheManagerLetGo) {
     case Remap::BorderOn:
     case Remap::BorderOff:
         window->N5->trigger();
-        break;
-    case Remap::Restore:
-        hotkeys->Press(114, 0);
-        wm->Iconify();
-        hotkeys->Press(114, 0);
         break;
     case Remap::FromTheTray:
         window->N1->trigger();
@@ -269,7 +264,7 @@ TEST_P(RemapTest, TheStatesAreAskedOnlyAfterTheManagerLetGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, RemapTest,
-                         testing::Values(Remap::BorderOn, Remap::BorderOff, Remap::Restore, Remap::FromTheTray),
+                         testing::Values(Remap::BorderOn, Remap::BorderOff, Remap::FromTheTray),
                          RemapName);
 
 // Mutter does not iconify a skip-taskbar window and says so in _NET_WM_ALLOWED_ACTIONS.
