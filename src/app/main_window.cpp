@@ -241,10 +241,17 @@ void TFrmMain_mivo::FormCreate() {
         QRect screens;
         for (QScreen* s : QGuiApplication::screens()) screens |= s->geometry();
         if (screens.isEmpty()) screens = QRect(0, 0, 32767, 32767);
-        auto size = [](int32_t v, int most) { return v <= 0 ? 1 : int(std::min<int64_t>(v, most)); };
+        // A size past the screens ends where they end, seen from the stored place (managers
+        // push a window wider than the room it has back onto the screen).
+        auto size = [](int32_t v, int64_t at, int from, int length) {
+            if (v <= 0) return 1;
+            if (v <= length) return int(v);
+            const int64_t room = at >= from && at < int64_t(from) + length ? int64_t(from) + length - at : length;
+            return int(room);
+        };
         auto place = [](int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); };
-        appliedOuter_ = QRect(place(w.left), place(w.top), size(w.width, screens.width()),
-                              size(w.height, screens.height()));
+        appliedOuter_ = QRect(place(w.left), place(w.top), size(w.width, w.left, screens.x(), screens.width()),
+                              size(w.height, w.top, screens.y(), screens.height()));
     }
 
     QFont font = Label_tm->font();
@@ -450,12 +457,22 @@ void TFrmMain_mivo::RestoreApp() {
     if (!appMinimized_) return;
     appMinimized_ = false;
     if (hiddenToTray_) return;
-    // Window managers give the focus to a window brought back from the iconified state; the
-    // teacher's program must keep it. So the window is withdrawn and mapped anew, as a new
-    // window that takes no keyboard input.
     const QRect outer = OuterGeometry();
-    Withdraw();
     if (!restoreMaximized_) target_ = outer;
+    if (isVisible() && isMinimized() && !awaitingWithdraw_) {
+        // Brought back from the iconified state, as the manager keeps it; the window takes
+        // no keyboard input, so no manager gives it the focus (managers do not all answer
+        // a withdraw of an iconified window, so it is not mapped anew).
+        iconifyAsked_ = false;
+        if (restoreMaximized_)
+            showMaximized();
+        else
+            showNormal();
+        raise();
+        FitToTarget();
+        return;
+    }
+    Withdraw();
     ShowKeepingState(false);
 }
 

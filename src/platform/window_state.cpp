@@ -79,9 +79,14 @@ public:
     void PrepareToMap() override {
         const xcb_window_t w = Id();
         if (!w) return;
-        // No keyboard input: Qt writes the input hint from this flag when it maps the window.
+        const std::optional<std::string> manager = ManagerName();
+        // KWin keeps a window out of its switcher by a state of its own, and neither iconifies
+        // nor gives a minimize box to a window that takes no keyboard input; it keeps the
+        // focus where it is at a map with a user time of 0.
+        kwin_ = manager && *manager == "KWin";
+        // Elsewhere no keyboard input: Qt writes the input hint from this flag at the map.
         if (QWindow* handle = window_->windowHandle())
-            handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+            handle->setFlag(Qt::WindowDoesNotAcceptFocus, !kwin_);
         // Mapped in the normal state: the toolkit leaves the iconic start state of an earlier
         // iconify in WM_HINTS, and the manager would map the window iconified.
         {
@@ -89,7 +94,7 @@ public:
             std::vector<uint32_t> hints = Property(w, hintsAtom, hintsAtom);
             hints.resize(std::max<size_t>(hints.size(), 9), 0);
             hints[0] |= 1u | 2u;  // InputHint, StateHint
-            hints[1] = 0;         // no keyboard input
+            hints[1] = kwin_ ? 1 : 0;  // keyboard input
             hints[2] = 1;         // NormalState
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, hintsAtom, hintsAtom, 32,
                                 uint32_t(hints.size()), hints.data());
@@ -99,7 +104,7 @@ public:
         std::vector<uint32_t> list = Atoms(w, protocols);
         const size_t before = list.size();
         std::erase(list, takeFocus);
-        if (list.size() != before)
+        if (list.size() != before && !kwin_)
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32,
                                 uint32_t(list.size()), list.data());
         // The states go into the property of the withdrawn window; Qt keeps them when it
@@ -111,7 +116,6 @@ public:
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, netWmState, XCB_ATOM_ATOM, 32,
                             uint32_t(states.size()), states.data());
         // Tiling managers float a utility window at the size it asks for.
-        const std::optional<std::string> manager = ManagerName();
         if (manager && (*manager == "i3" || manager->starts_with("sway"))) {
             const xcb_atom_t types[2] = {Atom("_NET_WM_WINDOW_TYPE_UTILITY"),
                                          Atom("_NET_WM_WINDOW_TYPE_NORMAL")};
@@ -133,6 +137,7 @@ public:
         // _NET_WM_STATE_ADD, two states at most in one message, from a normal application.
         SendToRoot(w, Atom("_NET_WM_STATE"), {1, ours[0], 0, 1});
         SendToRoot(w, Atom("_NET_WM_STATE"), {1, ours[1], ours[2], 1});
+        if (ours.size() > 3) SendToRoot(w, Atom("_NET_WM_STATE"), {1, ours[3], 0, 1});
         xcb_flush(c_);
     }
 
@@ -174,7 +179,7 @@ public:
     }
 
     void DropFocusInput() override {
-        if (!Id()) return;
+        if (!Id() || kwin_) return;
         if (QWindow* handle = window_->windowHandle())
             handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     }
@@ -230,9 +235,11 @@ private:
         return atom;
     }
 
-    std::array<xcb_atom_t, 3> OurStates() const {
-        return {Atom("_NET_WM_STATE_ABOVE"), Atom("_NET_WM_STATE_SKIP_TASKBAR"),
-                Atom("_NET_WM_STATE_SKIP_PAGER")};
+    std::vector<xcb_atom_t> OurStates() const {
+        std::vector<xcb_atom_t> states{Atom("_NET_WM_STATE_ABOVE"), Atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                       Atom("_NET_WM_STATE_SKIP_PAGER")};
+        if (kwin_) states.push_back(Atom("_KDE_NET_WM_STATE_SKIP_SWITCHER"));
+        return states;
     }
 
     std::vector<uint32_t> Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) const {
@@ -326,6 +333,7 @@ private:
     QWidget* window_ = nullptr;
     Events events_;
     WmState known_ = WmState::None;
+    bool kwin_ = false;
     bool requested_ = false;
     QTimer withdrawWait_, iconifyWait_;
     mutable std::map<std::string, xcb_atom_t> atoms_;

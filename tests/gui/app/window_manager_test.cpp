@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StoredSizeTest,
                          [](const testing::TestParamInfo<StoredSize>& i) { return i.param.name; });
 
 TEST_F(WindowManagerTest, AMovedWindowStoresWhereItIs) {
-    WriteIni(std::string("[set]\nformleft=50\nformtop=40\nformwidth=100000\n") + kThreeNames);
+    WriteIni(std::string("[set]\nformleft=50\nformtop=40\nformwidth=300\n") + kThreeNames);
     StartShown();
     const QRect frame = test::X11FrameRect(window.get());
     window->move(window->pos() + QPoint(30, 20));
@@ -219,10 +219,10 @@ TEST_F(AnsweringManagerTest, AFrameTheManagerChangesKeepsTheOuterPlaceAndSize) {
     EXPECT_EQ(window->OuterGeometry(), QRect(200, 150, 500, 180));
 }
 
-enum class Remap { BorderOn, BorderOff, Restore, FromTheTray };
+enum class Remap { BorderOn, BorderOff, FromTheTray };
 
 std::string RemapName(const testing::TestParamInfo<Remap>& i) {
-    const char* names[] = {"BorderOn", "BorderOff", "Restore", "FromTheTray"};
+    const char* names[] = {"BorderOn", "BorderOff", "FromTheTray"};
     return names[int(i.param)];
 }
 
@@ -240,11 +240,6 @@ TEST_P(RemapTest, TheStatesAreAskedOnlyAfterTheManagerLetGo) {
     case Remap::BorderOn:
     case Remap::BorderOff:
         window->N5->trigger();
-        break;
-    case Remap::Restore:
-        hotkeys->Press(114, 0);
-        wm->Iconify();
-        hotkeys->Press(114, 0);
         break;
     case Remap::FromTheTray:
         window->N1->trigger();
@@ -269,7 +264,7 @@ TEST_P(RemapTest, TheStatesAreAskedOnlyAfterTheManagerLetGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, RemapTest,
-                         testing::Values(Remap::BorderOn, Remap::BorderOff, Remap::Restore, Remap::FromTheTray),
+                         testing::Values(Remap::BorderOn, Remap::BorderOff, Remap::FromTheTray),
                          RemapName);
 
 // Mutter does not iconify a skip-taskbar window and says so in _NET_WM_ALLOWED_ACTIONS.
@@ -384,13 +379,19 @@ TEST_F(WindowManagerTest, TheMinimizeBoxRightAfterOurRestoreHidesToTheTray) {
 TEST_F(WindowManagerTest, TakesNoKeyboardUntilClickedThenEscStopsAutomaticCalling) {
     WriteIni(std::string("[set]\nshunxuall=1\n") + kThreeNames);
     StartShown();
-    // Never focused by a manager: no keyboard input and no focus protocol.
-    const std::vector<uint32_t> hints = Property(window.get(), "WM_HINTS", Atom("WM_HINTS"));
-    ASSERT_GE(hints.size(), 2u);
-    EXPECT_TRUE(hints[0] & 1u);
-    EXPECT_EQ(hints[1], 0u);
-    const std::vector<uint32_t> protocols = Property(window.get(), "WM_PROTOCOLS", XCB_ATOM_ATOM);
-    EXPECT_EQ(std::count(protocols.begin(), protocols.end(), Atom("WM_TAKE_FOCUS")), 0);
+    // Never focused by a manager: no keyboard input and no focus protocol (KWin, which
+    // neither iconifies such a window nor lists a skip-switcher one, gets its own state).
+    if (qgetenv("MIVO_WM") != "kwin") {
+        const std::vector<uint32_t> hints = Property(window.get(), "WM_HINTS", Atom("WM_HINTS"));
+        ASSERT_GE(hints.size(), 2u);
+        EXPECT_TRUE(hints[0] & 1u);
+        EXPECT_EQ(hints[1], 0u);
+        const std::vector<uint32_t> protocols = Property(window.get(), "WM_PROTOCOLS", XCB_ATOM_ATOM);
+        EXPECT_EQ(std::count(protocols.begin(), protocols.end(), Atom("WM_TAKE_FOCUS")), 0);
+    } else {
+        const std::vector<uint32_t> states = Property(window.get(), "_NET_WM_STATE", XCB_ATOM_ATOM);
+        EXPECT_EQ(std::count(states.begin(), states.end(), Atom("_KDE_NET_WM_STATE_SKIP_SWITCHER")), 1);
+    }
     EXPECT_FALSE(HasFocus(window.get()));
     window->N11Click();
     Settle();
