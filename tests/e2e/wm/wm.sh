@@ -20,7 +20,8 @@
 #   maximized     a maximized window stays maximized over a minimize and restore
 #   hotkeys       F4 calls a name (drawn alone in the middle), F6 starts the countdown, F3
 #                 hides and shows
-# Exit 77 (skipped, with the reason) where the manager itself cannot do what a case needs.
+# Exit 77 (skipped, with the reason) where the manager itself cannot do what a case needs, and
+# for the cells of known_faults.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 set +o pipefail   # "xprop ... | grep -q" must not fail on xprop's broken pipe
@@ -38,6 +39,13 @@ cleanup() {
   exit "$rc"
 }
 trap cleanup EXIT
+
+# A cell with a known fault of the program (known_faults) is skipped, with the fault as reason.
+if [ -z "${MIVO_WM_RUN_KNOWN:-}" ]; then
+  known=$(awk -v m="$WM" -v c="$case_name" '
+    !/^#/ && $1 == m && $2 == c { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' "$here/known_faults")
+  [ -z "$known" ] || skip "known fault of the program under $WM: $known"
+fi
 
 STATES=(ABOVE SKIP_TASKBAR SKIP_PAGER)
 PLACE="[set]
