@@ -5,6 +5,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/../app/lib.sh"
 TITLE="Vokel- V1.9"
 WM=${MIVO_WM:-openbox}
 
+# import: ImageMagick's, but given a window that has gone (a border switch has the toolkit
+# make the window anew) it waits for a click that picks one, with the pointer grabbed. Never
+# longer than 3 s, and not at all for a window that is no more.
+import() {
+  local a prev=
+  for a; do
+    if [ "$prev" = -window ] && [ "$a" != root ]; then xwininfo -id "$a" >/dev/null 2>&1 || return 1; fi
+    prev=$a
+  done
+  timeout 3 command import "$@"
+}
+
 # skip REASON: exit 77; the reason is printed last (the exit trap prints it after the
 # program's end), since the test summary shows a skipped script's last line.
 skip_reason=
@@ -241,8 +253,14 @@ shot() {
   import -window root "$MIVO_WM_SHOTS/$WM-$1.png" 2>/dev/null || true
 }
 
-# window_picture: a digest of what the main window shows.
-window_picture() { import -window "$win" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# window_picture: a digest of what the main window shows; fails when nothing could be read.
+window_picture() {
+  local p
+  p=$(import -window "$win" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1)
+  [ "$p" != d41d8cd98f00b204e9800998ecf8427e ] && echo "$p"   # not the digest of nothing
+}
+# picture_changed FROM: the main window shows something other than FROM.
+picture_changed() { local p; p=$(window_picture) && [ "$p" != "$1" ]; }
 
 # i3_floating WIN: i3 holds the window as a floating one.
 i3_floating() {

@@ -271,14 +271,14 @@ datanameone=1
 [data]
 1=DELTA"
   wait_shown
-  poll 5 eval '[ -n "$(window_picture)" ]'
-  ready=$(window_picture)
+  poll 5 window_picture >/dev/null || fail "the window's picture could not be read under $WM"
+  ready=$(window_picture) || fail "the window's picture could not be read under $WM"
   xdotool key F4
-  poll 5 eval '[ "$(window_picture)" != "$ready" ]' || fail "F4 changed nothing on the window under $WM"
+  poll 5 picture_changed "$ready" || fail "F4 changed nothing on the window under $WM"
   poll 5 text_centred || fail "after F4 the text is not alone in the middle: box $(text_box) in $(client_rect "$win") under $WM"
-  called=$(window_picture)
+  called=$(window_picture) || fail "the window's picture could not be read after F4 under $WM"
   xdotool key F6
-  poll 5 eval '[ "$(window_picture)" != "$called" ]' || fail "F6 changed nothing on the window under $WM"
+  poll 5 picture_changed "$called" || fail "F6 changed nothing on the window under $WM"
   xdotool key F3
   poll 5 hidden "$win" || fail "F3 did not take the window off the screen under $WM"
   xdotool key F3
