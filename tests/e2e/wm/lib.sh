@@ -14,7 +14,7 @@ import() {
     if [ "$prev" = -window ] && [ "$a" != root ]; then xwininfo -id "$a" >/dev/null 2>&1 || return 1; fi
     prev=$a
   done
-  timeout 3 command import "$@"
+  timeout 3 import "$@"   # timeout runs the program, not this function
 }
 
 # skip REASON: exit 77; the reason is printed last (the exit trap prints it after the
