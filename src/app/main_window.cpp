@@ -645,6 +645,9 @@ void TFrmMain_mivo::FitToTarget() {
         askedClient_ = wanted;
         setGeometry(wanted);
     }
+    // The toolkit's own window keeps the rectangle it had while the widget was hidden, and
+    // would put it back after the show.
+    if (QWindow* handle = windowHandle(); handle && handle->geometry() != wanted) handle->setGeometry(wanted);
     if (frame && isVisible() && mapped_ && !isMinimized()) {
         placed_ = *target_;
         target_.reset();

@@ -336,6 +336,12 @@ TEST_F(MainWindowTest, BorderSwitchKeepsTheOuterPlaceAndSize) {
     StartShown();
     const QRect outer(200, 150, 500, 180);
     EXPECT_EQ(test::X11FrameRect(window.get()), outer);
+    // The see-through look on and off first, as a teacher trying the menu would.
+    window->N7->trigger();
+    Settle();
+    window->N7->trigger();
+    Settle();
+    EXPECT_EQ(test::X11FrameRect(window.get()), outer);
     window->N5->trigger();
     Settle();
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
