@@ -163,11 +163,26 @@ control_window() {
 }
 control_shown() { ctl=$(xdotool search --classname "^$1\$" 2>/dev/null | head -n 1) && [ -n "$ctl" ] && viewable "$ctl"; }
 
-# focus_control: gives the control window the focus, as a click on it would.
+# alt_tab: Alt+Tab as a person presses it, Alt held for a moment after the Tab. (xdotool's
+# "key alt+Tab" lets go of Alt within a millisecond; mutter, which starts its switcher on the
+# Tab and ends it on Alt's release, now and then misses that release and switches nothing.)
+alt_tab() {
+  xdotool keydown alt key Tab
+  sleep 0.3
+  xdotool keyup alt
+}
+
+# focus_control: gives the control window the focus, as a click on it would, and waits until
+# the manager too counts it as the active window (its switcher goes by that: mutter's Alt+Tab
+# sent before then stays on the window clicked).
 focus_control() {
   xdotool mousemove --window "$ctl" 150 20 click 1
   poll 5 control_focused || fail "the control window never got the focus under $WM"
+  if xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW; then
+    poll 5 control_active || fail "the manager never made the control window active under $WM"
+  fi
 }
+control_active() { [ "$(($(xprop -root -notype _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p' | cut -d, -f1)))" = "$((ctl))" ]; }
 control_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$ctl" ]; }
 
 # menu_pick N: the N-th entry of the window's pop-up menu (separators not counted), chosen

@@ -111,12 +111,13 @@ alt_tab)
   control_window mivo_ctl_a; a=$ctl
   control_window mivo_ctl_b
   focus_control
-  xdotool key alt+Tab
-  poll 3 eval '[ "$(xdotool getwindowfocus)" = "$a" ]' || skip "$WM switches no windows with Alt+Tab"
+  alt_tab
+  poll 3 eval '[ "$(xdotool getwindowfocus)" = "$a" ]' ||
+    skip "$WM switches no windows with Alt+Tab (from $ctl to $a: the focus on $(xdotool getwindowfocus), active $(xdotool getactivewindow))"
   start_app "$dir/app" "$PLACE"
   wait_shown
   for i in 1 2 3; do
-    xdotool key alt+Tab
+    alt_tab
     never 1 focused_on_us || fail "Alt+Tab ($i) focused the window under $WM"
   done
   close_app
