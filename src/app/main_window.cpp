@@ -544,7 +544,10 @@ void TFrmMain_mivo::Mapped() {
     }
 }
 
-void TFrmMain_mivo::Iconified() { iconifyAsked_ = false; }
+void TFrmMain_mivo::Iconified() {
+    iconifyAsked_ = false;
+    mapped_ = false;  // shown again only once the manager says so
+}
 
 void TFrmMain_mivo::Withdrawn() {
     iconifyAsked_ = false;  // whatever of the iconify was still coming has come
@@ -573,11 +576,14 @@ void TFrmMain_mivo::changeEvent(QEvent* event) {
     }
     if (event->type() != QEvent::WindowStateChange) return;
     if (!isMinimized()) return;
-    // An iconify we asked for, or the state of a minimized application: ours.
-    if (iconifyAsked_ || appMinimized_) return;
+    // An iconify we asked for, or the state of a minimized application: ours. So is the
+    // late answer to an iconify heard while the window is being withdrawn, or once it is:
+    // nobody clicks the minimize box of a window that is not on the screen.
+    auto ours = [this] { return iconifyAsked_ || appMinimized_ || awaitingWithdraw_ || !isVisible(); };
+    if (ours()) return;
     // The title bar's minimize box: hide to the tray, the application not minimized.
-    QTimer::singleShot(0, this, [this] {
-        if (!isMinimized() || appMinimized_ || iconifyAsked_) return;
+    QTimer::singleShot(0, this, [this, ours] {
+        if (!isMinimized() || ours()) return;
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             appMinimized_ = true;  // no tray to come back from: stay minimized instead
             return;
@@ -620,6 +626,10 @@ void TFrmMain_mivo::N4Click() { close(); }
 
 QRect TFrmMain_mivo::OuterGeometry() const {
     if (target_) return *target_;
+    // Off the screen (iconified, hidden, or not yet shown by the manager) the toolkit's
+    // rectangle is whatever the last configure said, not a place: the window is where it
+    // was last put.
+    if (placed_ && !isMaximized() && (!isVisible() || isMinimized() || !mapped_)) return *placed_;
     return geometry().marginsAdded(extents_);
 }
 
@@ -641,13 +651,19 @@ void TFrmMain_mivo::FitToTarget() {
     // A size below the manager's smallest is not asked again of the window it shows.
     const bool sizeRefused = mapped_ && wanted == askedClient_ && BelowSmallest() &&
                              geometry().topLeft() == wanted.topLeft();
+    bool asked = false;
     if (geometry() != wanted && !sizeRefused) {
+        asked = true;
         askedClient_ = wanted;
         setGeometry(wanted);
     }
     // The toolkit's own window keeps the rectangle it had while the widget was hidden, and
     // would put it back after the show.
-    if (QWindow* handle = windowHandle(); handle && handle->geometry() != wanted) handle->setGeometry(wanted);
+    if (QWindow* handle = windowHandle(); handle && handle->geometry() != wanted) {
+        asked = true;
+        handle->setGeometry(wanted);
+    }
+    if (asked) windowState_->NoteConfigureAsked();
     if (frame && isVisible() && mapped_ && !isMinimized()) {
         placed_ = *target_;
         target_.reset();
@@ -677,6 +693,8 @@ void TFrmMain_mivo::NoteGeometry() {
     // A place or size the program did not ask for, on the window the manager has: the user's.
     // (The manager's own smallest size for a smaller one asked is not the user's doing.)
     if (BelowSmallest() && geometry().topLeft() == askedClient_.topLeft()) return;
+    // Nor is a configure from before the program's last request reached the server.
+    if (windowState_->ConfigureStale()) return;
     if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_ &&
         geometry() != askedClient_) {
         userGeometry_ = true;

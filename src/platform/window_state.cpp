@@ -71,8 +71,10 @@ public:
 
     std::optional<QMargins> FrameExtents() const override {
         // What a manager leaves on a window it let go of is not the frame it will give; its
-        // answer to the request of the next map is.
-        if (known_ != WmState::Normal && known_ != WmState::Iconic && !requested_) return std::nullopt;
+        // answer to the request of the next map is, and only once it has come: until then
+        // the property still holds what the manager set before.
+        if (known_ != WmState::Normal && known_ != WmState::Iconic && !(requested_ && answered_))
+            return std::nullopt;
         return ReadFrameExtents();
     }
 
@@ -123,8 +125,9 @@ public:
                                 XCB_ATOM_ATOM, 32, 2, types);
         }
         // The manager sets the extents it will give the window before it maps it.
-        SendToRoot(w, Atom("_NET_REQUEST_FRAME_EXTENTS"), {});
+        requestSequence_ = SendToRoot(w, Atom("_NET_REQUEST_FRAME_EXTENTS"), {});
         requested_ = true;
+        answered_ = !manager;  // without a manager nobody answers, and there is no frame
         // From the map on the window is the manager's, before it has said so.
         if (manager) known_ = WmState::Mapping;
         xcb_flush(c_);
@@ -168,6 +171,13 @@ public:
                allowed.end();
     }
 
+    void NoteConfigureAsked() override {
+        // A request queued behind the toolkit's configure: whatever the server generates
+        // after it has both carries its sequence number or a later one.
+        configureAsked_ = xcb_no_operation(c_).sequence;
+    }
+    bool ConfigureStale() const override { return int32_t(configureHeard_ - configureAsked_) < 0; }
+
     void TakeFocus() override {
         const xcb_window_t w = Id();
         if (!w || !window_->isVisible()) return;
@@ -189,6 +199,13 @@ private:
         if (type != "xcb_generic_event_t" || !window_) return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         const uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_CONFIGURE_NOTIFY) {
+            // Heard before the toolkit handles it: the configure a resize or move event
+            // comes from.
+            auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (window_->internalWinId() && e->window == Id()) configureHeard_ = event->full_sequence;
+            return false;
+        }
         if (kind != XCB_PROPERTY_NOTIFY) return false;
         auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
         if (!window_->internalWinId() || e->window != Id()) return false;
@@ -198,6 +215,9 @@ private:
             const WmState s = e->state == XCB_PROPERTY_DELETE ? WmState::Withdrawn : State(e->window);
             QMetaObject::invokeMethod(window_, [this, s] { Tell(s); }, Qt::QueuedConnection);
         } else if (e->atom == Atom("_NET_FRAME_EXTENTS")) {
+            // The answer to the request is a change the server made after it had the request;
+            // one made before it, still on its way, is the frame of an earlier map.
+            if (requested_ && int32_t(event->full_sequence - requestSequence_) >= 0) answered_ = true;
             QMetaObject::invokeMethod(window_, [this] {
                 if (events_.frameChanged) events_.frameChanged();
             }, Qt::QueuedConnection);
@@ -209,7 +229,7 @@ private:
         known_ = s;
         if (s == WmState::Normal || s == WmState::Withdrawn || s == WmState::None) withdrawWait_.stop();
         if (s == WmState::Iconic || s == WmState::Withdrawn || s == WmState::None) iconifyWait_.stop();
-        if (s == WmState::Withdrawn || s == WmState::None) requested_ = false;
+        if (s == WmState::Withdrawn || s == WmState::None) requested_ = answered_ = false;
         const std::function<void()>* f = nullptr;
         switch (s) {
         case WmState::Normal: f = &events_.mapped; break;
@@ -316,7 +336,8 @@ private:
         return m;
     }
 
-    void SendToRoot(xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data) {
+    // Returns the request's sequence number.
+    uint32_t SendToRoot(xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
@@ -324,8 +345,8 @@ private:
         event.type = type;
         int i = 0;
         for (uint32_t d : data) event.data.data32[i++] = d;
-        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&event));
+        return xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&event)).sequence;
     }
 
     xcb_connection_t* c_;
@@ -334,7 +355,10 @@ private:
     Events events_;
     WmState known_ = WmState::None;
     bool kwin_ = false;
-    bool requested_ = false;
+    bool requested_ = false;  // the frame of the next map asked for
+    bool answered_ = false;   // and the manager's answer heard
+    uint32_t requestSequence_ = 0;
+    uint32_t configureAsked_ = 0, configureHeard_ = 0;
     QTimer withdrawWait_, iconifyWait_;
     mutable std::map<std::string, xcb_atom_t> atoms_;
 };
@@ -361,6 +385,8 @@ public:
         if (window_) window_->activateWindow();
     }
     void DropFocusInput() override {}
+    void NoteConfigureAsked() override {}
+    bool ConfigureStale() const override { return false; }
 
 private:
     QWidget* window_ = nullptr;

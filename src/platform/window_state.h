@@ -53,6 +53,13 @@ public:
     virtual void AwaitWithdraw() = 0;
     virtual void AwaitIconify() = 0;
 
+    // The program has just asked the server for a new place or size of the window. Until
+    // the server has carried that out, the configures the window hears are of the place it
+    // had before (the two cross on the way), neither the manager's nor the user's doing.
+    virtual void NoteConfigureAsked() = 0;
+    // Whether the configure the window hears now is such an earlier one.
+    virtual bool ConfigureStale() const = 0;
+
     // Gives the shown window the keyboard, after the user clicked it or showed it from the
     // tray. It takes no keyboard otherwise (PrepareToMap), so that no manager focuses it at
     // a map or lists it in its task switcher; DropFocusInput goes back to that once the

@@ -16,6 +16,7 @@ public:
     bool managed = false;
     bool canIconify = true;
     bool held = false;  // the states, as HoldStates or PrepareToMap leave them
+    bool staleConfigure = false;  // the configure the window hears crossed a request of its own
     std::vector<std::string> calls;
     Events events;
 
@@ -37,6 +38,8 @@ public:
     void AwaitIconify() override { calls.push_back("await-iconify"); }
     void TakeFocus() override { calls.push_back("focus"); }
     void DropFocusInput() override { calls.push_back("drop-focus"); }
+    void NoteConfigureAsked() override {}
+    bool ConfigureStale() const override { return staleConfigure; }
 
     // The manager's answers.
     void Map() {
