@@ -682,7 +682,7 @@ void TFrmMain_mivo::FrameChanged() {
     if (!frame || (!target_ && *frame == extents_)) return;
     // A frame of another size (a look switched, a manager that drops the frame of a shaped
     // window) leaves the outer place and size as they were.
-    if (!target_ && !isMaximized()) target_ = geometry().marginsAdded(extents_);
+    if (!target_ && !isMaximized()) target_ = OuterGeometry();
     FitToTarget();
 }
 
