@@ -654,6 +654,12 @@ void TFrmMain_mivo::FitToTarget() {
     bool asked = false;
     if (geometry() != wanted && !sizeRefused) {
         asked = true;
+        for (const QRect& r : {geometry(), askedClient_}) {
+            if (std::find(earlierPlaces_.begin(), earlierPlaces_.end(), r.topLeft()) == earlierPlaces_.end())
+                earlierPlaces_.push_back(r.topLeft());
+            if (std::find(earlierSizes_.begin(), earlierSizes_.end(), r.size()) == earlierSizes_.end())
+                earlierSizes_.push_back(r.size());
+        }
         askedClient_ = wanted;
         setGeometry(wanted);
     }
@@ -676,7 +682,7 @@ void TFrmMain_mivo::FrameChanged() {
     if (!frame || (!target_ && *frame == extents_)) return;
     // A frame of another size (a look switched, a manager that drops the frame of a shaped
     // window) leaves the outer place and size as they were.
-    if (!target_ && !isMaximized()) target_ = geometry().marginsAdded(extents_);
+    if (!target_ && !isMaximized()) target_ = OuterGeometry();
     FitToTarget();
 }
 
@@ -693,10 +699,38 @@ void TFrmMain_mivo::NoteGeometry() {
     // A place or size the program did not ask for, on the window the manager has: the user's.
     // (The manager's own smallest size for a smaller one asked is not the user's doing.)
     if (BelowSmallest() && geometry().topLeft() == askedClient_.topLeft()) return;
-    // Nor is a configure from before the program's last request reached the server.
-    if (windowState_->ConfigureStale()) return;
-    if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_ &&
-        geometry() != askedClient_) {
+    const QRect now = geometry();
+    if (now == askedClient_) {
+        // Carried out: what came before it is over.
+        earlierPlaces_.clear();
+        earlierSizes_.clear();
+        refitted_ = false;
+        return;
+    }
+    // Nor is a configure from before the program's last request reached the server, or one
+    // the manager made of an earlier request or state (answering the requests late, or one
+    // part of one and another part of the next).
+    auto earlier = [&] {
+        const bool place = now.topLeft() == askedClient_.topLeft() ||
+                           std::find(earlierPlaces_.begin(), earlierPlaces_.end(), now.topLeft()) !=
+                               earlierPlaces_.end();
+        const bool size = now.size() == askedClient_.size() ||
+                          std::find(earlierSizes_.begin(), earlierSizes_.end(), now.size()) != earlierSizes_.end();
+        return place && size;
+    };
+    if (windowState_->ConfigureStale() || earlier()) {
+        // Left there, the window would stay off its place: put back once where it was.
+        if (!target_ && placed_ && !refitted_ && isVisible() && !isMaximized() && !isMinimized() && mapped_) {
+            refitted_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (target_ || !placed_ || geometry() == askedClient_ || !mapped_ || isMinimized()) return;
+                target_ = placed_;
+                FitToTarget();
+            });
+        }
+        return;
+    }
+    if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_) {
         userGeometry_ = true;
         placed_ = geometry().marginsAdded(extents_);
     }

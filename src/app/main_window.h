@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "../dialogs/dialog_host.h"
 #include "../platform/hotkeys.h"
@@ -188,6 +189,12 @@ private:
     int32_t storedPlace_[4] = {0, 0, 0, 0};
     QRect appliedOuter_;
     QRect askedClient_;         // the client rectangle last asked of the manager
+    // Places and sizes the window had or was asked for before askedClient_, until the
+    // manager has carried that out: a configure made of them is an old request or state
+    // the manager answers late, not the user's doing.
+    std::vector<QPoint> earlierPlaces_;
+    std::vector<QSize> earlierSizes_;
+    bool refitted_ = false;  // put back once after such a late answer
     bool userGeometry_ = false;  // moved or resized by the user since
     // Asked of the manager and not yet answered.
     bool iconifyAsked_ = false;
