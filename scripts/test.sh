@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds mivo and runs every test: the unit, GUI, speech and
 # end-to-end tests inside a private X session (Xvfb, a window manager, a tray, a sound
-# server and the speech service), then all of them again in a build with AddressSanitizer,
-# LeakSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a few seconds, the
-# Windows build with the core's unit tests under Wine, and the Debian package installed into
-# a fresh Debian 12 root.
+# server and the speech service), the window tests under each manager of the matrix (label
+# wm), then all but those again in a build with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer, each fuzz target for a few seconds, the Windows build with the
+# core's unit tests and mivo.exe under Wine, and the Debian package installed into a fresh
+# Debian 12 root.
 # Every run goes on after a failure; the closing line adds them all up:
 # "tests: N passed, M failed, K skipped", with the skipped and failed tests named above it.
 set -euo pipefail
@@ -31,7 +32,33 @@ qt_build=$!
 
 echo "== tests"
 ctest_run main bash "$root/tests/env/with-session.sh" \
-  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows' || true
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows|wm' || true
+
+# Each manager in a private desktop of its own, MIVO_WM_JOBS (4) of them at a time; each
+# run's output is shown when it has ended.
+echo "== the window under each window manager of the matrix"
+wm_matrix=(openbox kwin mutter xfwm4 marco icewm fluxbox i3)
+wm_run() {
+  MIVO_WM=$1 ctest_run "wm-$1" bash "$root/tests/env/with-session.sh" \
+    ctest --test-dir "$root/build" --output-on-failure --timeout 120 -L wm >/dev/null 2>&1
+}
+# (The Qt build runs in the background too: only the matrix's own runs are counted and waited for.)
+wm_pids=()
+for wm in "${wm_matrix[@]}"; do
+  while :; do
+    running=0
+    for pid in "${wm_pids[@]}"; do kill -0 "$pid" 2>/dev/null && running=$((running + 1)); done
+    [ "$running" -lt "${MIVO_WM_JOBS:-4}" ] && break
+    sleep 1
+  done
+  wm_run "$wm" &
+  wm_pids+=($!)
+done
+for pid in "${wm_pids[@]}"; do wait "$pid" || true; done
+for wm in "${wm_matrix[@]}"; do
+  echo "-- under $wm"
+  sed -n '/tests passed/,$p' "$MIVO_TEST_LOGS/wm-$wm.log"
+done
 
 echo "== hotkeys in Wayland sessions (KWin and the real shortcut portal, each test its own desktop)"
 ctest_run wayland ctest --test-dir "$root/build" --output-on-failure --timeout 300 -L wayland || true
@@ -42,7 +69,7 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMIVO_TESTS
 cmake --build "$root/build-sanitize" -j"$jobs"
 (source "$root/tests/sanitizers/sanitizer-env.sh" &&
   ctest_run sanitize bash "$root/tests/env/with-session.sh" \
-    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows') || true
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows|wm') || true
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then
   echo "== fuzz targets, briefly"

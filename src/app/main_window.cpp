@@ -116,6 +116,7 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     scheduler_ = services_.scheduler ? std::move(services_.scheduler)
                                      : std::make_unique<QtScheduler>();
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
+    windowState_ = services_.windowState ? std::move(services_.windowState) : CreateWindowState();
 
     CreateControls();
     CreateMenus();
@@ -173,8 +174,6 @@ void TFrmMain_mivo::CreateControls() {
     Label_sdtime->setFont(small);
     Label_sdtime->hide();
 
-    outerTimer_.setInterval(20);
-    connect(&outerTimer_, &QTimer::timeout, this, [this] { FixOuterGeometry(); });
     Label_tm->installEventFilter(this);
     Label_sdtime->installEventFilter(this);
     SetWindowColor(windowColor_);
@@ -217,8 +216,21 @@ void TFrmMain_mivo::CreateMenus() {
 // ---- start-up and shutdown ----
 
 void TFrmMain_mivo::FormCreate() {
-    // 1. No taskbar or pager entry.
-    SetSkipTaskbar(this);
+    // 1. No taskbar, pager or task-switcher entry: the window manager hears it before every
+    // show (ShowKeepingState), and its answers come back here.
+    winId();
+    windowState_->Watch(this, {.mapped = [this] { Mapped(); },
+                               .iconified = [this] { Iconified(); },
+                               .withdrawn = [this] { Withdrawn(); },
+                               .frameChanged = [this] { FrameChanged(); },
+                               .iconifyIgnored = [this] {
+                                   // Asked to iconify, the manager left the window as it was:
+                                   // off the screen another way.
+                                   if (iconifyAsked_ && appMinimized_ && !hiddenToTray_) {
+                                       iconifyAsked_ = false;
+                                       Withdraw();
+                                   }
+                               }});
 
     // 2-10. One opening of set.ini for every read.
     SharedText classList;
@@ -227,11 +239,29 @@ void TFrmMain_mivo::FormCreate() {
         const IniFile ini(SettingsPath());
         w = ReadStartupSettings(ini, state_, classList);
     }
-    // A stored place or size past what a window can have would overflow the rectangle's
-    // arithmetic: cut to the largest a Qt window has anyway.
-    static constexpr int32_t kMaxCoord = 16777215;
-    auto cut = [](int32_t v) { return std::clamp(v, -kMaxCoord, kMaxCoord); };
-    pendingOuter_ = QRect(cut(w.left), cut(w.top), cut(w.width), cut(w.height));
+    storedPlace_[0] = w.left;
+    storedPlace_[1] = w.top;
+    storedPlace_[2] = w.width;
+    storedPlace_[3] = w.height;
+    // The size is cut to what the screens show (a bigger window shows nothing more and its
+    // back buffer would take gigabytes), the place to what an X window can have. A size of 0
+    // or less is the smallest the window manager gives, at the stored place.
+    {
+        QRect screens;
+        for (QScreen* s : QGuiApplication::screens()) screens |= s->geometry();
+        if (screens.isEmpty()) screens = QRect(0, 0, 32767, 32767);
+        // A size past the screens ends where they end, seen from the stored place (managers
+        // push a window wider than the room it has back onto the screen).
+        auto size = [](int32_t v, int64_t at, int from, int length) {
+            if (v <= 0) return 1;
+            if (v <= length) return int(v);
+            const int64_t room = at >= from && at < int64_t(from) + length ? int64_t(from) + length - at : length;
+            return int(room);
+        };
+        auto place = [](int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); };
+        appliedOuter_ = QRect(place(w.left), place(w.top), size(w.width, w.left, screens.x(), screens.width()),
+                              size(w.height, w.top, screens.y(), screens.height()));
+    }
 
     QFont font = Label_tm->font();
     font.setFamily(Q(w.fontName));
@@ -257,7 +287,7 @@ void TFrmMain_mivo::FormCreate() {
     // 12. The look, then the border.
     SetSeeThrough(N7->isChecked());
     SetBorderless(N5->isChecked());
-    SetOuterGeometry(pendingOuter_);
+    SetOuterGeometry(appliedOuter_);
 
     // 13. Hotkeys.
     RegisterHotKeys();
@@ -328,10 +358,18 @@ void TFrmMain_mivo::ShowAtStart() { ShowKeepingState(false); }
 bool TFrmMain_mivo::FormClose() {
     WindowSettings w;
     const QRect outer = OuterGeometry();
-    w.left = outer.x();
-    w.top = outer.y();
-    w.width = outer.width();
-    w.height = outer.height();
+    if (!userGeometry_) {
+        // Not moved or resized: what set.ini said, also where the window could not have it.
+        w.left = storedPlace_[0];
+        w.top = storedPlace_[1];
+        w.width = storedPlace_[2];
+        w.height = storedPlace_[3];
+    } else {
+        w.left = outer.x();
+        w.top = outer.y();
+        w.width = outer.width();
+        w.height = outer.height();
+    }
     const QFont font = Label_tm->font();
     w.fontSize = nameFontSize_;  // as stored or chosen, also when 0 or less
     w.fontName = font.family().toStdString();
@@ -407,35 +445,44 @@ void TFrmMain_mivo::SetCountdownVisible(bool visible) {
 void TFrmMain_mivo::MinimizeApp() {
     if (appMinimized_) return;
     appMinimized_ = true;
-    if (!hiddenToTray_ && isVisible()) {
-        ownStateChange_.start();
-        showMinimized();
+    restoreMaximized_ = isMaximized();
+    if (!hiddenToTray_ && isVisible()) Iconify();
+}
+
+void TFrmMain_mivo::Iconify() {
+    // A manager that does not iconify this window (mutter leaves skip-taskbar windows
+    // alone) gets it withdrawn instead; so does one that says it would and then does not.
+    // The toolkit iconifies a maximized window by taking the maximized state off and
+    // putting it back, which managers take for a wish to see it again: it is withdrawn.
+    if (!windowState_->CanIconify() || isMaximized()) {
+        Withdraw();
+        return;
     }
+    iconifyAsked_ = true;
+    showMinimized();
+    windowState_->AwaitIconify();
 }
 
 void TFrmMain_mivo::RestoreApp() {
     if (!appMinimized_) return;
     appMinimized_ = false;
     if (hiddenToTray_) return;
-    // Window managers give the focus to a window brought back from the iconified state; the
-    // teacher's program must keep it. So the iconified window is withdrawn and mapped anew
-    // with a user time of 0, which asks the window manager not to activate it.
     const QRect outer = OuterGeometry();
-    ownStateChange_.start();
-    if (isVisible()) {
-        hide();
-        WaitUntilWithdrawn(this);
+    if (!restoreMaximized_) target_ = outer;
+    if (isVisible() && isMinimized() && !awaitingWithdraw_) {
+        // Brought back from the iconified state, as the manager keeps it; the window takes
+        // no keyboard input, so no manager gives it the focus (managers do not all answer
+        // a withdraw of an iconified window, so it is not mapped anew).
+        iconifyAsked_ = false;
+        if (restoreMaximized_)
+            showMaximized();
+        else
+            showNormal();
+        raise();
+        FitToTarget();
+        return;
     }
-    setWindowState(Qt::WindowNoState);
-    pendingOuter_ = outer;
-    // Some window managers focus a window mapped again even with a user time of 0; a window
-    // that takes no focus is not given it. It takes focus again once it is managed.
-    if (QWindow* w = windowHandle()) {
-        w->setFlag(Qt::WindowDoesNotAcceptFocus, true);
-        QTimer::singleShot(300, this, [this] {
-            if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowDoesNotAcceptFocus, false);
-        });
-    }
+    Withdraw();
     ShowKeepingState(false);
 }
 
@@ -456,54 +503,97 @@ LocalTime TFrmMain_mivo::Now() const {
 // ---- visibility ----
 
 void TFrmMain_mivo::ShowKeepingState(bool activate) {
-    SetSkipTaskbar(this);
-    setAttribute(Qt::WA_ShowWithoutActivating, !activate);
-    if (appMinimized_) {
-        ownStateChange_.start();
-        showMinimized();
+    // Mapped again before the manager has let go of it, the window would lose the states
+    // the manager clears at the withdraw: the show waits for its answer.
+    if (awaitingWithdraw_) {
+        showPending_ = true;
+        activatePending_ = activatePending_ || activate;
         return;
     }
-    showNormal();
+    windowState_->PrepareToMap();
+    mapped_ = false;
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (appMinimized_) {
+        Iconify();
+        return;
+    }
+    // Not as the iconified window the toolkit may still take it for (it counts a withdraw
+    // after an iconify as one more): mapped iconified, it would stay off the screen.
+    if (QWindow* handle = windowHandle())
+        handle->setWindowStates(restoreMaximized_ ? Qt::WindowMaximized : Qt::WindowNoState);
+    if (restoreMaximized_)
+        showMaximized();
+    else
+        showNormal();
     raise();
-    if (activate) activateWindow();
-    if (!pendingOuter_.isNull()) SetOuterGeometry(pendingOuter_);
+    focusOnMap_ = activate;  // the keyboard once the manager shows it
+    FitToTarget();
 }
 
-void TFrmMain_mivo::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // The window manager may have dropped the states while the window was withdrawn; ask
-    // for them again now that it is mapped.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible()) SetSkipTaskbar(this);
-    });
+void TFrmMain_mivo::Withdraw() {
+    if (!isVisible()) return;
+    hide();
+    mapped_ = false;
+    // A managed window is the manager's until it has answered the unmap.
+    if (windowState_->Managed()) {
+        awaitingWithdraw_ = true;
+        windowState_->AwaitWithdraw();
+    }
+}
+
+void TFrmMain_mivo::Mapped() {
+    if (!isVisible()) return;
+    mapped_ = true;
+    windowState_->HoldStates();
+    // Wherever the manager put the window it maps, it goes where it was.
+    if (!target_ && placed_ && !isMaximized()) target_ = placed_;
+    FitToTarget();
+    if (focusOnMap_) {
+        focusOnMap_ = false;
+        windowState_->TakeFocus();
+    }
+}
+
+void TFrmMain_mivo::Iconified() {
+    iconifyAsked_ = false;
+    mapped_ = false;  // shown again only once the manager says so
+}
+
+void TFrmMain_mivo::Withdrawn() {
+    iconifyAsked_ = false;  // whatever of the iconify was still coming has come
+    if (!awaitingWithdraw_) return;
+    awaitingWithdraw_ = false;
+    if (showPending_) {
+        showPending_ = false;
+        const bool activate = activatePending_;
+        activatePending_ = false;
+        ShowKeepingState(activate);
+    }
 }
 
 void TFrmMain_mivo::HideToTray() {
     hiddenToTray_ = true;
-    const bool iconifying = ownStateChange_.isValid() && ownStateChange_.elapsed() < 1500;
-    hide();
-    // Our own iconify may still be on its way through the window manager. Once it is done
-    // with the window, nothing of it can come back after the tray has shown the window.
-    if (iconifying) {
-        WaitUntilWithdrawn(this);
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    }
+    showPending_ = false;
+    Withdraw();
 }
 
 void TFrmMain_mivo::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) return;
-    // The window manager reports our own iconify and restore late, sometimes after the next
-    // one; only a change well away from ours comes from the user.
-    const bool ours = appMinimized_ || (ownStateChange_.isValid() && ownStateChange_.elapsed() < 1500);
-    if (!isMinimized()) {
-        if (appMinimized_ && isVisible() && !ours) appMinimized_ = false;  // the WM brought it back
+    if (event->type() == QEvent::ActivationChange) {
+        // The keyboard a click gave it goes back once the window has lost the focus.
+        if (!isActiveWindow()) windowState_->DropFocusInput();
         return;
     }
-    if (ours) return;
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (!isMinimized()) return;
+    // An iconify we asked for, or the state of a minimized application: ours. So is the
+    // late answer to an iconify heard while the window is being withdrawn, or once it is:
+    // nobody clicks the minimize box of a window that is not on the screen.
+    auto ours = [this] { return iconifyAsked_ || appMinimized_ || awaitingWithdraw_ || !isVisible(); };
+    if (ours()) return;
     // The title bar's minimize box: hide to the tray, the application not minimized.
-    QTimer::singleShot(0, this, [this] {
-        if (!isMinimized() || appMinimized_) return;
+    QTimer::singleShot(0, this, [this, ours] {
+        if (!isMinimized() || ours()) return;
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             appMinimized_ = true;  // no tray to come back from: stay minimized instead
             return;
@@ -525,11 +615,18 @@ void TFrmMain_mivo::N1Click() {
 void TFrmMain_mivo::MenuItem1Click() {
     hiddenToTray_ = false;
     appMinimized_ = false;
+    restoreMaximized_ = false;  // shown in its normal state
+    if (isVisible() && !isMinimized()) {
+        if (isMaximized()) showNormal();
+        raise();
+        windowState_->TakeFocus();
+        return;
+    }
+    // An iconified window is mapped anew, as from the tray.
+    const QRect outer = OuterGeometry();
+    Withdraw();
+    target_ = outer;
     ShowKeepingState(true);
-    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
-                   Qt::WindowActive);
-    raise();
-    activateWindow();
 }
 
 void TFrmMain_mivo::MenuItem2Click() { close(); }
@@ -538,48 +635,120 @@ void TFrmMain_mivo::N4Click() { close(); }
 // ---- place and size ----
 
 QRect TFrmMain_mivo::OuterGeometry() const {
-    if (!pendingOuter_.isNull()) return pendingOuter_;
-    return geometry().marginsAdded(FrameMargins(N5->isChecked()));
+    if (target_) return *target_;
+    // Off the screen (iconified, hidden, or not yet shown by the manager) the toolkit's
+    // rectangle is whatever the last configure said, not a place: the window is where it
+    // was last put.
+    if (placed_ && !isMaximized() && (!isVisible() || isMinimized() || !mapped_)) return *placed_;
+    return geometry().marginsAdded(extents_);
 }
 
 void TFrmMain_mivo::SetOuterGeometry(const QRect& outer) {
-    pendingOuter_ = outer;
-    outerFixes_ = 0;
-    FixOuterGeometry();
-    if (!pendingOuter_.isNull() && !outerTimer_.isActive()) outerTimer_.start();
+    target_ = outer;
+    FitToTarget();
 }
 
-QMargins TFrmMain_mivo::CurrentMargins() const {
-    return isVisible() && windowHandle() ? windowHandle()->frameMargins() : QMargins();
-}
-
-QMargins TFrmMain_mivo::FrameMargins(bool borderless) const {
-    if (borderless) return {};
-    const QMargins m = CurrentMargins();
-    return m.isNull() ? lastMargins_ : m;  // not framed (yet): the frame it had before
-}
-
-void TFrmMain_mivo::FixOuterGeometry() {
-    const QRect outer = pendingOuter_;
-    if (outer.isNull()) return;
-    const QMargins m = FrameMargins(N5->isChecked());
-    if (!N5->isChecked()) lastMargins_ = m;
+void TFrmMain_mivo::FitToTarget() {
+    // While the manager lets go of the window, what it says of the frame is of no map.
+    if (!target_ || awaitingWithdraw_) return;
+    // Only the manager's own word on the frame counts; until it has spoken the frame it
+    // last gave (none at first) stands in, and its answer fits the window again.
+    const std::optional<QMargins> frame = windowState_->FrameExtents();
+    if (frame) extents_ = *frame;
     // The client rectangle is placed exactly; the frame goes around it.
-    const QRect client = outer.marginsRemoved(m);
-    if (geometry() != client)
-        setGeometry(client.x(), client.y(), std::max(1, client.width()), std::max(1, client.height()));
-    // The frame is known only once the window manager has framed the mapped window; until
-    // then the timer comes back here (for a second at most).
-    const bool framed = N5->isChecked() || !CurrentMargins().isNull();
-    const bool settled = isVisible() && framed && geometry() == client;
-    if (settled || ++outerFixes_ > 50) {
-        pendingOuter_ = QRect();
-        outerTimer_.stop();
+    const QRect client = target_->marginsRemoved(extents_);
+    const QRect wanted(client.x(), client.y(), std::max(1, client.width()), std::max(1, client.height()));
+    // A size below the manager's smallest is not asked again of the window it shows.
+    const bool sizeRefused = mapped_ && wanted == askedClient_ && BelowSmallest() &&
+                             geometry().topLeft() == wanted.topLeft();
+    bool asked = false;
+    if (geometry() != wanted && !sizeRefused) {
+        asked = true;
+        for (const QRect& r : {geometry(), askedClient_}) {
+            if (std::find(earlierPlaces_.begin(), earlierPlaces_.end(), r.topLeft()) == earlierPlaces_.end())
+                earlierPlaces_.push_back(r.topLeft());
+            if (std::find(earlierSizes_.begin(), earlierSizes_.end(), r.size()) == earlierSizes_.end())
+                earlierSizes_.push_back(r.size());
+        }
+        askedClient_ = wanted;
+        setGeometry(wanted);
+    }
+    // The toolkit's own window keeps the rectangle it had while the widget was hidden, and
+    // would put it back after the show.
+    if (QWindow* handle = windowHandle(); handle && handle->geometry() != wanted) {
+        asked = true;
+        handle->setGeometry(wanted);
+    }
+    if (asked) windowState_->NoteConfigureAsked();
+    if (frame && isVisible() && mapped_ && !isMinimized()) {
+        placed_ = *target_;
+        target_.reset();
+    }
+}
+
+void TFrmMain_mivo::FrameChanged() {
+    if (awaitingWithdraw_) return;
+    const std::optional<QMargins> frame = windowState_->FrameExtents();
+    if (!frame || (!target_ && *frame == extents_)) return;
+    // A frame of another size (a look switched, a manager that drops the frame of a shaped
+    // window) leaves the outer place and size as they were.
+    if (!target_ && !isMaximized()) target_ = OuterGeometry();
+    FitToTarget();
+}
+
+void TFrmMain_mivo::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    NoteGeometry();
+}
+
+bool TFrmMain_mivo::BelowSmallest() const {
+    return askedClient_.width() <= 1 || askedClient_.height() <= 1;
+}
+
+void TFrmMain_mivo::NoteGeometry() {
+    // A place or size the program did not ask for, on the window the manager has: the user's.
+    // (The manager's own smallest size for a smaller one asked is not the user's doing.)
+    if (BelowSmallest() && geometry().topLeft() == askedClient_.topLeft()) return;
+    const QRect now = geometry();
+    if (now == askedClient_) {
+        // Carried out: what came before it is over.
+        earlierPlaces_.clear();
+        earlierSizes_.clear();
+        refitted_ = false;
+        return;
+    }
+    // Nor is a configure from before the program's last request reached the server, or one
+    // the manager made of an earlier request or state (answering the requests late, or one
+    // part of one and another part of the next).
+    auto earlier = [&] {
+        const bool place = now.topLeft() == askedClient_.topLeft() ||
+                           std::find(earlierPlaces_.begin(), earlierPlaces_.end(), now.topLeft()) !=
+                               earlierPlaces_.end();
+        const bool size = now.size() == askedClient_.size() ||
+                          std::find(earlierSizes_.begin(), earlierSizes_.end(), now.size()) != earlierSizes_.end();
+        return place && size;
+    };
+    if (windowState_->ConfigureStale() || earlier()) {
+        // Left there, the window would stay off its place: put back once where it was.
+        if (!target_ && placed_ && !refitted_ && isVisible() && !isMaximized() && !isMinimized() && mapped_) {
+            refitted_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (target_ || !placed_ || geometry() == askedClient_ || !mapped_ || isMinimized()) return;
+                target_ = placed_;
+                FitToTarget();
+            });
+        }
+        return;
+    }
+    if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_) {
+        userGeometry_ = true;
+        placed_ = geometry().marginsAdded(extents_);
     }
 }
 
 void TFrmMain_mivo::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    NoteGeometry();
     Label_tm->setGeometry(rect());
     Label_sdtime->setGeometry(rect());
     ScheduleShape();
@@ -590,23 +759,27 @@ void TFrmMain_mivo::resizeEvent(QResizeEvent* event) {
 void TFrmMain_mivo::N5Click() { N5->trigger(); }
 
 void TFrmMain_mivo::N5Toggled() {
-    // The check mark has already changed: the bounds are those of the look before it.
-    const QRect outer = pendingOuter_.isNull()
-                            ? geometry().marginsAdded(FrameMargins(!N5->isChecked()))
-                            : pendingOuter_;
+    // The check mark has already changed; the outer bounds are still those of the look
+    // before it, and stay.
+    const QRect outer = OuterGeometry();
     SetBorderless(N5->isChecked());
     SetOuterGeometry(outer);
-    if (!hiddenToTray_) ShowKeepingState(false);
 }
 
 void TFrmMain_mivo::SetBorderless(bool none) {
-    // Remember the frame while there is one, for the way back.
-    if (!(windowFlags() & Qt::FramelessWindowHint) && !CurrentMargins().isNull())
-        lastMargins_ = CurrentMargins();
     if (bool(windowFlags() & Qt::FramelessWindowHint) == none) return;
     const bool wasVisible = isVisible();
-    setWindowFlag(Qt::FramelessWindowHint, none);  // hides the window
-    if (wasVisible) ShowKeepingState(false);
+    const bool managed = wasVisible && windowState_->Managed();
+    const WId before = internalWinId();
+    setWindowFlag(Qt::FramelessWindowHint, none);  // hides the window, or makes a new one
+    mapped_ = false;
+    if (!wasVisible) return;
+    // The toolkit may make a new X window for the new flags; only the old one is withdrawn.
+    if (managed && winId() == before) {
+        awaitingWithdraw_ = true;
+        windowState_->AwaitWithdraw();
+    }
+    ShowKeepingState(false);
 }
 
 void TFrmMain_mivo::N7Click() { N7->trigger(); }
@@ -720,6 +893,9 @@ bool TFrmMain_mivo::eventFilter(QObject* watched, QEvent* event) {
         manualMove_ = false;
         pressGlobal_ = e->globalPosition().toPoint();
         pressWindowPos_ = pos();
+        // The window takes the keyboard only from the user's own click (Esc then stops
+        // automatic calling).
+        windowState_->TakeFocus();
         return true;
     }
     case QEvent::MouseMove: {

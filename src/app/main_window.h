@@ -1,17 +1,19 @@
 #pragma once
 // The main window: the big label with its countdown label, the pop-up menu, the tray icon,
 // the six timers, start-up (FormCreate) and shutdown (FormClose).
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "../dialogs/dialog_host.h"
 #include "../platform/hotkeys.h"
 #include "../platform/qt_scheduler.h"
+#include "../platform/window_state.h"
 #include "../rollcall/roll_call.h"
 #include "../settings/run_state.h"
 #include "../settings/startup_settings.h"
@@ -29,6 +31,7 @@ struct MainWindowServices {
     std::unique_ptr<SpeechEngine> speech;
     std::function<void()> endSound;
     std::unique_ptr<Scheduler> scheduler;  // null: timers on the Qt event loop
+    std::unique_ptr<WindowState> windowState;  // null: this desktop's window manager
     // A Wayland session without the desktop's shortcut portal: the hotkeys reach X11
     // windows only, and the program says once how to bind its commands instead.
     bool x11OnlyInWayland = false;
@@ -74,9 +77,10 @@ public:
     // The two visibility conditions.
     bool AppMinimized() const { return appMinimized_; }
     bool HiddenToTray() const { return hiddenToTray_; }
-    // The window's outer place and size as the shutdown stores them.
+    // The window's outer place and size, frame included.
     QRect OuterGeometry() const;
     void SetOuterGeometry(const QRect& outer);
+    WindowState& Manager() { return *windowState_; }
     Color WindowColor() const { return windowColor_; }
 
     // RollCallView
@@ -117,7 +121,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void FormCreate();
@@ -128,12 +132,19 @@ private:
     void SetBorderless(bool none);
     void ShowKeepingState(bool activate);
     void HideToTray();
+    void Withdraw();
+    void Iconify();
     void ScheduleShape();
     void UpdateShape();
     void ApplyLabelColors();
-    void FixOuterGeometry();
-    QMargins FrameMargins(bool borderless) const;
-    QMargins CurrentMargins() const;
+    void FitToTarget();
+    void NoteGeometry();
+    bool BelowSmallest() const;
+    // What the window manager did with the window.
+    void Mapped();
+    void Iconified();
+    void Withdrawn();
+    void FrameChanged();
     void N5Toggled();
     void N7Toggled();
     void RegisterHotKeys();
@@ -162,15 +173,36 @@ private:
     int nameFontSize_ = 60;  // Label_tm's size in points as stored or chosen
     bool appMinimized_ = false;
     bool hiddenToTray_ = false;
-    QElapsedTimer ownStateChange_;  // since our last minimize or restore
     bool sessionEnding_ = false;
     bool closing_ = false;
     bool shapePending_ = false;
     bool iconsShown_ = false;
-    QRect pendingOuter_;
-    int outerFixes_ = 0;
-    QTimer outerTimer_;
-    QMargins lastMargins_;
+
+    std::unique_ptr<WindowState> windowState_;
+    // The outer rectangle the window is to have, held until the manager has mapped it with
+    // its real frame; then the client rectangle and that frame make the outer one.
+    std::optional<QRect> target_;
+    QMargins extents_;  // the frame as the manager last said
+    std::optional<QRect> placed_;  // where the window last was placed, by the program or the user
+    // set.ini's place and size as read, and as the window got them: the shutdown writes the
+    // numbers back unchanged while the window still has what it got.
+    int32_t storedPlace_[4] = {0, 0, 0, 0};
+    QRect appliedOuter_;
+    QRect askedClient_;         // the client rectangle last asked of the manager
+    // Places and sizes the window had or was asked for before askedClient_, until the
+    // manager has carried that out: a configure made of them is an old request or state
+    // the manager answers late, not the user's doing.
+    std::vector<QPoint> earlierPlaces_;
+    std::vector<QSize> earlierSizes_;
+    bool refitted_ = false;  // put back once after such a late answer
+    bool userGeometry_ = false;  // moved or resized by the user since
+    // Asked of the manager and not yet answered.
+    bool iconifyAsked_ = false;
+    bool awaitingWithdraw_ = false;
+    bool showPending_ = false, activatePending_ = false;
+    bool focusOnMap_ = false;
+    bool mapped_ = false;  // the manager has said it shows the window
+    bool restoreMaximized_ = false;
     // Mouse on the labels: a press that moves drags, one that does not is a click.
     bool pressed_ = false;
     bool dragged_ = false;

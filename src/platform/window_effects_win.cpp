@@ -74,7 +74,7 @@ void SetExStyle(HWND window, LONG_PTR style) {
 
 }  // namespace
 
-void SetSkipTaskbar(QWidget* window) {
+void SetToolWindow(QWidget* window) {
     const HWND hwnd = Handle(window);
     if (!hwnd) return;
     KeptStyles::Instance().Change(hwnd, WS_EX_TOOLWINDOW, 0);
@@ -82,10 +82,7 @@ void SetSkipTaskbar(QWidget* window) {
     SetExStyle(hwnd, (style | WS_EX_TOOLWINDOW) & ~LONG_PTR(WS_EX_APPWINDOW));
 }
 
-// Windows lets go of a hidden window at once.
-void WaitUntilWithdrawn(QWidget*) {}
-
-bool HasSkipTaskbar(QWidget* window) {
+bool IsToolWindow(QWidget* window) {
     const HWND hwnd = Handle(window);
     return hwnd && (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs CMD [ARGS...] inside a private desktop made for the GUI and speech tests:
-#   Xvfb (1280x800x24) with openbox and a tray host (trayer),
+#   Xvfb (1280x800x24) with a window manager (openbox unless MIVO_WM says otherwise) and a
+#   tray host (trayer, or the manager's own tray where it has one),
 #   a PulseAudio daemon whose default sink is the null sink "mivo_sink",
 #   speech-dispatcher speaking through that sink.
 # Everything lives in a fresh temporary folder (also HOME and XDG_RUNTIME_DIR), so nothing of
@@ -9,11 +10,18 @@
 #
 # With MIVO_SESSION_NO_TRAY set, the desktop has no tray host.
 #
+# MIVO_WM picks the window manager, started alone: openbox (the default), kwin (kwin_x11),
+# mutter (mutter --x11), xfwm4, marco, icewm, fluxbox or i3 (with a minimal configuration of
+# its own). The desktop is handed over once the manager has claimed the screen
+# (_NET_SUPPORTING_WM_CHECK) and has framed a probe window. KWin, mutter, xfwm4 and marco get
+# a D-Bus session bus of their own; it is not passed on to CMD.
+#
 # Exported to CMD: DISPLAY, HOME, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_DATA_HOME,
 # XDG_CACHE_HOME, QT_QPA_PLATFORM=xcb, PULSE_SERVER (and PulseAudio's client settings),
 # MIVO_TEST_SINK (the null sink's name; record its ".monitor", see record.sh) and
-# MIVO_SESSION_DIR (the private folder, removed afterwards: a place for scratch files).
-# No D-Bus session bus is started, so Qt shows tray icons through the XEmbed tray (trayer).
+# MIVO_SESSION_DIR (the private folder, removed afterwards: a place for scratch files) and
+# MIVO_WM (the manager's name). CMD gets no D-Bus session bus, so Qt shows tray icons through
+# the XEmbed tray.
 set -u
 
 if [ $# -eq 0 ]; then
@@ -103,11 +111,78 @@ wait_for 10 Xvfb "$xvfb_pid" grep -q '[0-9]' "$SESSION_DIR/display" || exit 1
 export DISPLAY=":$(tr -dc 0-9 <"$SESSION_DIR/display")"
 wait_for 10 Xvfb "$xvfb_pid" xdpyinfo || exit 1
 
-# --- window manager
-openbox --sm-disable >"$LOGS/openbox.log" 2>&1 &
-started+=($!)
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 openbox $! wm_ready || exit 1
+# --- window manager, alone on the display
+wm=${MIVO_WM:-openbox}
+wm_bus=
+wm_tray=   # the manager's own panel holds the tray
+case $wm in
+openbox)  wm_cmd=(openbox --sm-disable) ;;
+kwin)     wm_cmd=(kwin_x11 --no-kactivities); wm_bus=1 ;;
+mutter)   wm_cmd=(mutter --x11 --sm-disable); wm_bus=1 ;;
+xfwm4)    wm_cmd=(xfwm4 --compositor=off); wm_bus=1 ;;
+marco)    wm_cmd=(marco --sm-disable --no-composite); wm_bus=1 ;;
+icewm)    wm_cmd=(icewm); wm_tray=1 ;;
+fluxbox)  wm_cmd=(fluxbox); wm_tray=1 ;;
+i3)
+    mkdir -p "$XDG_CONFIG_HOME/i3"
+    # Nothing about mivo: whether it floats is the program's own doing.
+    cat >"$XDG_CONFIG_HOME/i3/config" <<'EOF'
+# i3 config file (v4)
+font pango:monospace 8
+floating_modifier Mod1
+EOF
+    wm_cmd=(i3 -c "$XDG_CONFIG_HOME/i3/config") ;;
+*)  say "unknown window manager MIVO_WM=$wm (openbox, kwin, mutter, xfwm4, marco, icewm, fluxbox, i3)"
+    exit 2 ;;
+esac
+command -v "${wm_cmd[0]}" >/dev/null || { say "${wm_cmd[0]} is not installed (scripts/packages.txt, [test])"; exit 1; }
+export MIVO_WM=$wm
+
+wm_env=(env)
+if [ -n "$wm_bus" ]; then
+    dbus-daemon --session --nofork --nopidfile --print-address=3 \
+                3>"$SESSION_DIR/bus-address" >"$LOGS/dbus.log" 2>&1 &
+    bus_pid=$!
+    started+=($bus_pid)
+    wait_for 10 dbus "$bus_pid" grep -q 'unix:' "$SESSION_DIR/bus-address" || exit 1
+    wm_env=(env "DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$SESSION_DIR/bus-address")")
+fi
+# The managers built on Qt (KWin) must not pick a platform of their own.
+"${wm_env[@]}" QT_QPA_PLATFORM=xcb "${wm_cmd[@]}" >"$LOGS/$wm.log" 2>&1 &
+wm_pid=$!
+started+=($wm_pid)
+
+# The manager has claimed the screen once the root's _NET_SUPPORTING_WM_CHECK names a window
+# that names itself.
+wm_claimed() {
+    local check self
+    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -o '0x[0-9a-f]*') || return 1
+    self=$(xprop -id "$check" -notype _NET_SUPPORTING_WM_CHECK | grep -o '0x[0-9a-f]*') || return 1
+    [ $((check)) -eq $((self)) ]
+}
+wait_for 20 "$wm" "$wm_pid" wm_claimed || exit 1
+# ... and it manages windows once it has put a new one into a frame of its own.
+xmessage -name mivo_wm_probe -geometry 120x40+10+10 probe >"$LOGS/probe.log" 2>&1 &
+probe_pid=$!
+started+=($probe_pid)
+probe_framed() {
+    local id root parent
+    id=$(xdotool search --classname '^mivo_wm_probe$' | head -n 1)
+    [ -n "$id" ] || return 1
+    root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+    parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4 }')
+    [ -n "$parent" ] && [ $((parent)) -ne $((root)) ] &&
+        xwininfo -id "$id" | grep -q 'Map State: IsViewable'
+}
+if ! wait_for 20 "$wm" "$wm_pid" probe_framed; then
+    say "$wm never framed a window: $(xdotool search --classname '^mivo_wm_probe$' | while read -r id; do
+        xwininfo -tree -id "$id" | grep -E 'Parent|Window id'; xwininfo -id "$id" | grep 'Map State'; done | tr '\n' ' ')"; tail -n 3 "$LOGS/probe.log" >&2
+    exit 1
+fi
+stop_pid "$probe_pid"
+# The probe must be gone before CMD starts, so that no test sees it.
+probe_gone() { ! xdotool search --classname '^mivo_wm_probe$' >/dev/null; }
+wait_for 10 "$wm" "$wm_pid" probe_gone || exit 1
 
 # --- tray host; ready once it owns the tray selection of screen 0
 cat >"$SESSION_DIR/selection-owned.c" <<'EOF'
@@ -135,6 +210,8 @@ if [ -n "${MIVO_SESSION_NO_TRAY:-}" ]; then
 elif ! cc -o "$SESSION_DIR/selection-owned" "$SESSION_DIR/selection-owned.c" -lxcb 2>"$LOGS/cc.log"; then
     say "cannot build the tray check (needs cc and libxcb1-dev)"
     exit 1
+elif [ -n "$wm_tray" ]; then
+    wait_for 10 "$wm" "$wm_pid" "$SESSION_DIR/selection-owned" _NET_SYSTEM_TRAY_S0 || exit 1
 else
     trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
            --transparent false >"$LOGS/trayer.log" 2>&1 &

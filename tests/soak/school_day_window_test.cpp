@@ -311,13 +311,17 @@ private:
         if (w.OuterGeometry() != outer_) {
             ++seen["waited for the window manager"];
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.OuterGeometry() == outer_; }, 3000))
-                << "the window stays off its place";
+                << "the window stays off its place: " << w.OuterGeometry().x() << "," << w.OuterGeometry().y()
+                << " " << w.OuterGeometry().width() << "x" << w.OuterGeometry().height() << " visible "
+                << w.isVisible() << " minimized " << w.isMinimized();
         }
         // The two visibility conditions.
         if (w.HiddenToTray()) {
             ASSERT_FALSE(w.isVisible());
         } else if (!w.AppMinimized()) {
-            ASSERT_TRUE(w.isVisible());
+            // Mapped again once the window manager has let go of it after a border switch.
+            if (!w.isVisible()) ++seen["waited for the withdraw"];
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, 3000));
         }
         // Spoken: only names, each as it was.
         for (; spokenChecked_ < speech->spoken.size(); ++spokenChecked_)

@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "platform/messages.h"
+#include "support/fake_window_state.h"
 #include "support/fakes.h"
 #include "support/ini_fixture.h"
 
@@ -63,6 +64,11 @@ protected:
             clock = sch.get();
             s.scheduler = std::move(sch);
         }
+        if (fakeManager) {
+            auto f = std::make_unique<FakeWindowState>();
+            wm = f.get();
+            s.windowState = std::move(f);
+        }
         window = std::make_unique<TFrmMain_mivo>(std::move(s));
     }
     void StartShown() {
@@ -83,12 +89,15 @@ protected:
     // Wayland session without a shortcut portal.
     std::unique_ptr<HotkeyService> otherHotkeys;
     bool x11OnlyInWayland = false;
+    // A window manager that answers at the test's word (`wm`) instead of the real one.
+    bool fakeManager = false;
 
     std::vector<RecordedBox> messages;
     std::unique_ptr<TFrmMain_mivo> window;
     FakeHotkeys* hotkeys = nullptr;
     FakeSpeech* speech = nullptr;
     VirtualScheduler* clock = nullptr;
+    FakeWindowState* wm = nullptr;
     int endSounds = 0;
 };
 

@@ -15,7 +15,6 @@
 #include "app/main_window.h"
 #include "platform/colors.h"
 #include "platform/messages.h"
-#include "platform/window_effects.h"
 #include "support/fakes.h"
 #include "support/main_window_fixture.h"
 #include "support/ini_fixture.h"
@@ -64,7 +63,7 @@ TEST_F(MainWindowTest, StartsWithDefaultsWhenThereIsNoSetIni) {
     EXPECT_EQ(hotkeys->calls[0], (test::FakeHotkeys::Call{"register", 7, 115, 0}));
     EXPECT_EQ(hotkeys->calls[1], (test::FakeHotkeys::Call{"register", 7, 114, 0}));
     EXPECT_EQ(hotkeys->calls[2], (test::FakeHotkeys::Call{"register", 7, 117, 0}));
-    EXPECT_TRUE(HasSkipTaskbar(window.get()));
+    EXPECT_TRUE(window->Manager().StatesHeld());
     EXPECT_TRUE(messages.empty());
 }
 
@@ -220,7 +219,7 @@ TEST_F(MainWindowTest, HideToTrayAndMinimizedAreIndependent) {
     Settle();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_TRUE(HasSkipTaskbar(window.get()));
+    EXPECT_TRUE(window->Manager().StatesHeld());
 }
 
 // Whether `image` shows the program's icon: the green figure's head on the dark red square,
@@ -337,16 +336,22 @@ TEST_F(MainWindowTest, BorderSwitchKeepsTheOuterPlaceAndSize) {
     StartShown();
     const QRect outer(200, 150, 500, 180);
     EXPECT_EQ(test::X11FrameRect(window.get()), outer);
+    // The see-through look on and off first, as a teacher trying the menu would.
+    window->N7->trigger();
+    Settle();
+    window->N7->trigger();
+    Settle();
+    EXPECT_EQ(test::X11FrameRect(window.get()), outer);
     window->N5->trigger();
     Settle();
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(test::X11FrameRect(window.get()), outer);
-    EXPECT_TRUE(HasSkipTaskbar(window.get()));
+    EXPECT_TRUE(window->Manager().StatesHeld());
     window->N5->trigger();
     Settle();
     EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(test::X11FrameRect(window.get()), outer);
-    EXPECT_TRUE(HasSkipTaskbar(window.get()));
+    EXPECT_TRUE(window->Manager().StatesHeld());
 }
 
 TEST_F(MainWindowTest, SeeThroughLeavesOnlyTheText) {

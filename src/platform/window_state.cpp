@@ -1,0 +1,419 @@
+#include "window_state.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#ifdef _WIN32
+#include "window_effects.h"
+#else
+#include <xcb/xcb.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mivo {
+namespace {
+
+#ifndef _WIN32
+xcb_connection_t* Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// WM_STATE's values (ICCCM 4.1.3.1).
+enum class WmState { None, Withdrawn, Normal, Iconic, Mapping };
+
+class X11WindowState : public WindowState, private QAbstractNativeEventFilter {
+public:
+    explicit X11WindowState(xcb_connection_t* c) : c_(c) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    }
+    ~X11WindowState() override {
+        if (window_) qApp->removeNativeEventFilter(this);
+    }
+
+    void Watch(QWidget* window, Events events) override {
+        window_ = window;
+        events_ = std::move(events);
+        qApp->installNativeEventFilter(this);
+        if (const xcb_window_t w = Id()) known_ = State(w);
+        withdrawWait_.setSingleShot(true);
+        withdrawWait_.setInterval(1000);
+        QObject::connect(&withdrawWait_, &QTimer::timeout, window_, [this] { Tell(WmState::Withdrawn); });
+        iconifyWait_.setSingleShot(true);
+        iconifyWait_.setInterval(1000);
+        QObject::connect(&iconifyWait_, &QTimer::timeout, window_, [this] {
+            if (events_.iconifyIgnored) events_.iconifyIgnored();
+        });
+    }
+
+    void AwaitWithdraw() override { withdrawWait_.start(); }
+    void AwaitIconify() override { iconifyWait_.start(); }
+
+    std::optional<QMargins> ReadFrameExtents() const {
+        const xcb_window_t w = Id();
+        if (!w) return QMargins();
+        const std::vector<uint32_t> e = Cardinals(w, Atom("_NET_FRAME_EXTENTS"));
+        if (e.size() >= 4)  // left, right, top, bottom
+            return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+        if (known_ == WmState::Normal) {
+            // A manager that sets no extents: the frame window it put the window in, or
+            // no frame at all when it did not reparent it.
+            return FrameWindowMargins(w);
+        }
+        // Not mapped yet: a manager will say (or frame it once mapped); none comes without.
+        return ManagerName().has_value() ? std::nullopt : std::optional<QMargins>(QMargins());
+    }
+
+    std::optional<QMargins> FrameExtents() const override {
+        // What a manager leaves on a window it let go of is not the frame it will give; its
+        // answer to the request of the next map is, and only once it has come: until then
+        // the property still holds what the manager set before.
+        if (known_ != WmState::Normal && known_ != WmState::Iconic && !(requested_ && answered_))
+            return std::nullopt;
+        return ReadFrameExtents();
+    }
+
+    void PrepareToMap() override {
+        const xcb_window_t w = Id();
+        if (!w) return;
+        const std::optional<std::string> manager = ManagerName();
+        // KWin keeps a window out of its switcher by a state of its own, and neither iconifies
+        // nor gives a minimize box to a window that takes no keyboard input; it keeps the
+        // focus where it is at a map with a user time of 0.
+        kwin_ = manager && *manager == "KWin";
+        // Elsewhere no keyboard input: Qt writes the input hint from this flag at the map.
+        if (QWindow* handle = window_->windowHandle())
+            handle->setFlag(Qt::WindowDoesNotAcceptFocus, !kwin_);
+        // Mapped in the normal state: the toolkit leaves the iconic start state of an earlier
+        // iconify in WM_HINTS, and the manager would map the window iconified.
+        {
+            const xcb_atom_t hintsAtom = Atom("WM_HINTS");
+            std::vector<uint32_t> hints = Property(w, hintsAtom, hintsAtom);
+            hints.resize(std::max<size_t>(hints.size(), 9), 0);
+            hints[0] |= 1u | 2u;  // InputHint, StateHint
+            hints[1] = kwin_ ? 1 : 0;  // keyboard input
+            hints[2] = 1;         // NormalState
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, hintsAtom, hintsAtom, 32,
+                                uint32_t(hints.size()), hints.data());
+        }
+        // Nor the focus protocol, which managers take for a wish to be focused.
+        const xcb_atom_t protocols = Atom("WM_PROTOCOLS"), takeFocus = Atom("WM_TAKE_FOCUS");
+        std::vector<uint32_t> list = Atoms(w, protocols);
+        const size_t before = list.size();
+        std::erase(list, takeFocus);
+        if (list.size() != before && !kwin_)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32,
+                                uint32_t(list.size()), list.data());
+        // The states go into the property of the withdrawn window; Qt keeps them when it
+        // adds its own at the map.
+        const xcb_atom_t netWmState = Atom("_NET_WM_STATE");
+        std::vector<uint32_t> states = Atoms(w, netWmState);
+        for (xcb_atom_t a : OurStates())
+            if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, netWmState, XCB_ATOM_ATOM, 32,
+                            uint32_t(states.size()), states.data());
+        // Tiling managers float a utility window at the size it asks for.
+        if (manager && (*manager == "i3" || manager->starts_with("sway"))) {
+            const xcb_atom_t types[2] = {Atom("_NET_WM_WINDOW_TYPE_UTILITY"),
+                                         Atom("_NET_WM_WINDOW_TYPE_NORMAL")};
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, Atom("_NET_WM_WINDOW_TYPE"),
+                                XCB_ATOM_ATOM, 32, 2, types);
+        }
+        // The manager sets the extents it will give the window before it maps it.
+        requestSequence_ = SendToRoot(w, Atom("_NET_REQUEST_FRAME_EXTENTS"), {});
+        requested_ = true;
+        answered_ = !manager;  // without a manager nobody answers, and there is no frame
+        // From the map on the window is the manager's, before it has said so.
+        if (manager) known_ = WmState::Mapping;
+        xcb_flush(c_);
+    }
+
+    void HoldStates() override {
+        const xcb_window_t w = Id();
+        if (!w) return;
+        const auto ours = OurStates();
+        // _NET_WM_STATE_ADD, two states at most in one message, from a normal application.
+        SendToRoot(w, Atom("_NET_WM_STATE"), {1, ours[0], 0, 1});
+        SendToRoot(w, Atom("_NET_WM_STATE"), {1, ours[1], ours[2], 1});
+        if (ours.size() > 3) SendToRoot(w, Atom("_NET_WM_STATE"), {1, ours[3], 0, 1});
+        xcb_flush(c_);
+    }
+
+    bool StatesHeld() const override {
+        const xcb_window_t w = Id();
+        if (!w) return false;
+        const std::vector<uint32_t> states = Atoms(w, Atom("_NET_WM_STATE"));
+        for (xcb_atom_t a : OurStates())
+            if (std::find(states.begin(), states.end(), a) == states.end()) return false;
+        return true;
+    }
+
+    // As the last WM_STATE the window heard of says, in order with the window's other
+    // events (the property itself may be ahead of them).
+    // A running manager answers every unmap of a window it was given, also one it had not
+    // yet taken when the unmap came; without one nothing is ever the manager's.
+    bool Managed() const override {
+        return (known_ != WmState::None && known_ != WmState::Withdrawn) || ManagerName().has_value();
+    }
+
+    bool CanIconify() const override {
+        const xcb_window_t w = Id();
+        if (!w) return true;
+        // A manager that lists what it allows and leaves out the iconify does not do it.
+        const std::vector<uint32_t> allowed = Atoms(w, Atom("_NET_WM_ALLOWED_ACTIONS"));
+        if (allowed.empty()) return true;
+        return std::find(allowed.begin(), allowed.end(), Atom("_NET_WM_ACTION_MINIMIZE")) !=
+               allowed.end();
+    }
+
+    void NoteConfigureAsked() override {
+        // A request queued behind the toolkit's configure: whatever the server generates
+        // after it has both carries its sequence number or a later one.
+        configureAsked_ = xcb_no_operation(c_).sequence;
+    }
+    bool ConfigureStale() const override { return int32_t(configureHeard_ - configureAsked_) < 0; }
+
+    void TakeFocus() override {
+        const xcb_window_t w = Id();
+        if (!w || !window_->isVisible()) return;
+        if (QWindow* handle = window_->windowHandle()) handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        // A client may move the focus to its own window; managers that would refuse an
+        // activation request of a window they took for input-less see it done.
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+
+    void DropFocusInput() override {
+        if (!Id() || kwin_) return;
+        if (QWindow* handle = window_->windowHandle())
+            handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    }
+
+private:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !window_) return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_CONFIGURE_NOTIFY) {
+            // Heard before the toolkit handles it: the configure a resize or move event
+            // comes from.
+            auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (window_->internalWinId() && e->window == Id()) configureHeard_ = event->full_sequence;
+            return false;
+        }
+        if (kind != XCB_PROPERTY_NOTIFY) return false;
+        auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (!window_->internalWinId() || e->window != Id()) return false;
+
+        if (e->atom == Atom("WM_STATE")) {
+            // After Qt has seen the event too, so that the window's state is current.
+            const WmState s = e->state == XCB_PROPERTY_DELETE ? WmState::Withdrawn : State(e->window);
+            QMetaObject::invokeMethod(window_, [this, s] { Tell(s); }, Qt::QueuedConnection);
+        } else if (e->atom == Atom("_NET_FRAME_EXTENTS")) {
+            // The answer to the request is a change the server made after it had the request;
+            // one made before it, still on its way, is the frame of an earlier map.
+            if (requested_ && int32_t(event->full_sequence - requestSequence_) >= 0) answered_ = true;
+            QMetaObject::invokeMethod(window_, [this] {
+                if (events_.frameChanged) events_.frameChanged();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+    void Tell(WmState s) {
+        known_ = s;
+        if (s == WmState::Normal || s == WmState::Withdrawn || s == WmState::None) withdrawWait_.stop();
+        if (s == WmState::Iconic || s == WmState::Withdrawn || s == WmState::None) iconifyWait_.stop();
+        if (s == WmState::Withdrawn || s == WmState::None) requested_ = answered_ = false;
+        const std::function<void()>* f = nullptr;
+        switch (s) {
+        case WmState::Normal: f = &events_.mapped; break;
+        case WmState::Iconic: f = &events_.iconified; break;
+        case WmState::Withdrawn:
+        case WmState::None: f = &events_.withdrawn; break;
+        case WmState::Mapping: break;
+        }
+        if (f && *f) (*f)();
+    }
+
+    xcb_window_t Id() const {
+        return window_ && window_->internalWinId() ? static_cast<xcb_window_t>(window_->internalWinId()) : 0;
+    }
+
+    xcb_atom_t Atom(const char* name) const {
+        auto it = atoms_.find(name);
+        if (it != atoms_.end()) return it->second;
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        atoms_.emplace(name, atom);
+        return atom;
+    }
+
+    std::vector<xcb_atom_t> OurStates() const {
+        std::vector<xcb_atom_t> states{Atom("_NET_WM_STATE_ABOVE"), Atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                       Atom("_NET_WM_STATE_SKIP_PAGER")};
+        if (kwin_) states.push_back(Atom("_KDE_NET_WM_STATE_SKIP_SWITCHER"));
+        return states;
+    }
+
+    std::vector<uint32_t> Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) const {
+        std::vector<uint32_t> values;
+        auto* reply = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, type, 0, 1024), nullptr);
+        if (reply && reply->type == type && reply->format == 32) {
+            auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+        return values;
+    }
+    std::vector<uint32_t> Atoms(xcb_window_t w, xcb_atom_t property) const {
+        return Property(w, property, XCB_ATOM_ATOM);
+    }
+    std::vector<uint32_t> Cardinals(xcb_window_t w, xcb_atom_t property) const {
+        return Property(w, property, XCB_ATOM_CARDINAL);
+    }
+
+    WmState State(xcb_window_t w) const {
+        const xcb_atom_t wmState = Atom("WM_STATE");
+        const std::vector<uint32_t> v = Property(w, wmState, wmState);
+        if (v.empty()) return WmState::None;
+        switch (v[0]) {
+        case 1: return WmState::Normal;
+        case 3: return WmState::Iconic;
+        default: return WmState::Withdrawn;
+        }
+    }
+
+    // The name of the running EWMH manager, or none when no manager says it runs.
+    std::optional<std::string> ManagerName() const {
+        const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
+        const std::vector<uint32_t> a = Property(root_, check, XCB_ATOM_WINDOW);
+        if (a.empty()) return std::nullopt;
+        const std::vector<uint32_t> b = Property(a[0], check, XCB_ATOM_WINDOW);
+        if (b.empty() || b[0] != a[0]) return std::nullopt;  // a stale mark of a manager gone
+        std::string name;
+        const xcb_atom_t utf8 = Atom("UTF8_STRING");
+        auto* reply = xcb_get_property_reply(c_, xcb_get_property(c_, 0, a[0], Atom("_NET_WM_NAME"), utf8, 0, 64), nullptr);
+        if (reply && reply->type == utf8 && reply->format == 8)
+            name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                        size_t(xcb_get_property_value_length(reply)));
+        free(reply);
+        return name;
+    }
+
+    // The frame window's edges around the client, as the server has them now.
+    QMargins FrameWindowMargins(xcb_window_t w) const {
+        xcb_window_t top = w;
+        for (;;) {
+            auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, top), nullptr);
+            if (!tree) return {};
+            const xcb_window_t parent = tree->parent;
+            free(tree);
+            if (parent == root_ || parent == XCB_NONE) break;
+            top = parent;
+        }
+        if (top == w) return {};
+        auto* frame = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, top), nullptr);
+        auto* client = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+        auto* at = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
+        QMargins m;
+        if (frame && client && at) {
+            const int fx = frame->x + frame->border_width, fy = frame->y + frame->border_width;
+            m = QMargins(at->dst_x - fx, at->dst_y - fy, fx + frame->width - (at->dst_x + client->width),
+                         fy + frame->height - (at->dst_y + client->height));
+            // A frame window smaller than the client (not sized yet) is no frame.
+            if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) m = QMargins();
+        }
+        free(frame);
+        free(client);
+        free(at);
+        return m;
+    }
+
+    // Returns the request's sequence number.
+    uint32_t SendToRoot(xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = type;
+        int i = 0;
+        for (uint32_t d : data) event.data.data32[i++] = d;
+        return xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&event)).sequence;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    QWidget* window_ = nullptr;
+    Events events_;
+    WmState known_ = WmState::None;
+    bool kwin_ = false;
+    bool requested_ = false;  // the frame of the next map asked for
+    bool answered_ = false;   // and the manager's answer heard
+    uint32_t requestSequence_ = 0;
+    uint32_t configureAsked_ = 0, configureHeard_ = 0;
+    QTimer withdrawWait_, iconifyWait_;
+    mutable std::map<std::string, xcb_atom_t> atoms_;
+};
+
+#endif
+
+// Without X11 the toolkit's own window handling does what is asked; on Windows the
+// tool-window style keeps the window off the taskbar and out of the task switcher.
+class ToolkitWindowState : public WindowState {
+public:
+    void Watch(QWidget* window, Events events) override {
+        window_ = window;
+        events_ = std::move(events);
+    }
+    std::optional<QMargins> FrameExtents() const override {
+        QWindow* w = window_ ? window_->windowHandle() : nullptr;
+        return w ? w->frameMargins() : QMargins();
+    }
+#ifdef _WIN32
+    void PrepareToMap() override { SetToolWindow(window_); }
+    void HoldStates() override { SetToolWindow(window_); }
+    bool StatesHeld() const override { return IsToolWindow(window_); }
+#else
+    void PrepareToMap() override {}
+    void HoldStates() override {}
+    bool StatesHeld() const override { return true; }
+#endif
+    bool Managed() const override { return false; }
+    bool CanIconify() const override { return true; }
+    void AwaitWithdraw() override {}
+    void AwaitIconify() override {}
+    void TakeFocus() override {
+        if (window_) window_->activateWindow();
+    }
+    void DropFocusInput() override {}
+    void NoteConfigureAsked() override {}
+    bool ConfigureStale() const override { return false; }
+
+private:
+    QWidget* window_ = nullptr;
+    Events events_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowState> CreateWindowState() {
+#ifndef _WIN32
+    if (xcb_connection_t* c = Connection()) return std::make_unique<X11WindowState>(c);
+#endif
+    return std::make_unique<ToolkitWindowState>();
+}
+
+}  // namespace mivo

@@ -1,0 +1,74 @@
+#pragma once
+// What the main window asks of the window manager, and what it hears back: the frame the
+// manager puts around the window, the states that keep it on top and off the taskbar, the
+// pager and the task switcher, iconifying, and when the manager has taken or let go of the
+// window. The X11 form is the real one; elsewhere (Wayland, Windows) every question has the
+// answer of a manager that does as it is told. Tests pass a double.
+#include <QMargins>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace mivo {
+
+class WindowState {
+public:
+    // What the manager did with the window, as it tells it (all on the GUI thread).
+    struct Events {
+        std::function<void()> mapped;     // it manages the window, shown (WM_STATE Normal)
+        std::function<void()> iconified;  // it has iconified the window
+        std::function<void()> withdrawn;  // it has let go of the hidden window
+        std::function<void()> frameChanged;  // the frame around the window is another now
+        std::function<void()> iconifyIgnored;  // an iconify asked for did not come
+    };
+
+    virtual ~WindowState() = default;
+
+    // Starts listening for the window's events; `window` outlives this object.
+    virtual void Watch(QWidget* window, Events events) = 0;
+
+    // The frame the manager has really put, or is going to put, around the window: its
+    // _NET_FRAME_EXTENTS; where the manager sets none, the frame window around the mapped
+    // window; without a manager, none. Empty while the manager has not said yet.
+    virtual std::optional<QMargins> FrameExtents() const = 0;
+
+    // Before each show, on the hidden window: on top, no taskbar or pager entry, no
+    // keyboard input, and the manager asked for the frame it will give.
+    virtual void PrepareToMap() = 0;
+    // On the mapped window, once the manager manages it: asks again for the states it may
+    // have dropped.
+    virtual void HoldStates() = 0;
+    // Whether the manager lists on top, skip-taskbar and skip-pager on the window now.
+    virtual bool StatesHeld() const = 0;
+
+    // Whether the window is the manager's: from PrepareToMap (or its taking of the window)
+    // until it has let go of it again.
+    virtual bool Managed() const = 0;
+    // Whether the manager carries out an iconify of this window.
+    virtual bool CanIconify() const = 0;
+    // An unmap or an iconify has been asked for. A manager that does not answer within a
+    // second is taken to have let go of the window, or to have ignored the iconify.
+    virtual void AwaitWithdraw() = 0;
+    virtual void AwaitIconify() = 0;
+
+    // The program has just asked the server for a new place or size of the window. Until
+    // the server has carried that out, the configures the window hears are of the place it
+    // had before (the two cross on the way), neither the manager's nor the user's doing.
+    virtual void NoteConfigureAsked() = 0;
+    // Whether the configure the window hears now is such an earlier one.
+    virtual bool ConfigureStale() const = 0;
+
+    // Gives the shown window the keyboard, after the user clicked it or showed it from the
+    // tray. It takes no keyboard otherwise (PrepareToMap), so that no manager focuses it at
+    // a map or lists it in its task switcher; DropFocusInput goes back to that once the
+    // window has lost the focus.
+    virtual void TakeFocus() = 0;
+    virtual void DropFocusInput() = 0;
+};
+
+// The window manager of this desktop.
+std::unique_ptr<WindowState> CreateWindowState();
+
+}  // namespace mivo

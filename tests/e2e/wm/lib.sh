@@ -1,0 +1,320 @@
+# The window as the window manager sees it, read from outside with xprop, xwininfo and
+# xdotool. Every wait polls for the manager's answer; none sleeps blind.
+source "$(dirname "${BASH_SOURCE[0]}")/../app/lib.sh"
+
+TITLE="Vokel- V1.9"
+WM=${MIVO_WM:-openbox}
+
+# import: ImageMagick's, but given a window that has gone (a border switch has the toolkit
+# make the window anew) it waits for a click that picks one, with the pointer grabbed. Never
+# longer than 3 s, and not at all for a window that is no more.
+import() {
+  local a prev=
+  for a; do
+    if [ "$prev" = -window ] && [ "$a" != root ]; then xwininfo -id "$a" >/dev/null 2>&1 || return 1; fi
+    prev=$a
+  done
+  timeout 3 import "$@"   # timeout runs the program, not this function
+}
+
+# skip REASON: exit 77; the reason is printed last (the exit trap prints it after the
+# program's end), since the test summary shows a skipped script's last line.
+skip_reason=
+skip() { skip_reason=$*; exit 77; }
+
+# poll SECONDS COMMAND...: until COMMAND succeeds (every 50 ms); fails when the time is over.
+poll() {
+  local limit=$1 i
+  shift
+  for ((i = 0; i < limit * 20; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  "$@"
+}
+
+# never SECONDS COMMAND...: COMMAND fails at every look for that long.
+never() {
+  local limit=$1 i
+  shift
+  for ((i = 0; i < limit * 20; i++)); do
+    "$@" && return 1
+    sleep 0.05
+  done
+  return 0
+}
+
+# start_app DIR [SET_INI_TEXT]: a fresh copy of the program in DIR, with that set.ini (none
+# when the text is "-"), started; sets $pid. Leaves the window's id to main_window.
+start_app() {
+  local dir=$1
+  mkdir -p "$dir"
+  cp "$MIVO_BIN" "$dir/mivo"
+  if [ "${2:-}" != "-" ]; then printf '%s\n' "${2:-[set]}" >"$dir/set.ini"; fi
+  (cd "$dir" && exec ./mivo) >"$dir/out.log" 2>&1 &
+  pid=$!
+}
+
+# main_window: the id of the program's main window (shown or not), found by its title.
+main_window() {
+  local id
+  for id in $(xdotool search --class '^mivo$' 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$TITLE" ] &&
+       xprop -id "$id" WM_STATE >/dev/null 2>&1 && xprop -id "$id" WM_STATE | grep -q 'window state'; then
+      echo "$id"
+      return 0
+    fi
+  done
+  # Not managed yet: the first window of that title.
+  for id in $(xdotool search --class '^mivo$' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$TITLE" ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+# viewable WIN: mapped, and all its ancestors too.
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# shown: the main window is there and on screen; sets $win.
+shown() { win=$(main_window) && viewable "$win"; }
+
+# wait_shown [SECONDS]: until the main window is on screen and the manager has framed it.
+wait_shown() {
+  poll "${1:-15}" framed || fail "the main window was not shown and framed within ${1:-15}s under $WM"
+}
+framed() { shown && [ -n "$(frame_of "$win")" ]; }
+
+# frame_of WIN: the window's ancestor that is a child of the root (its frame, or itself).
+frame_of() {
+  local id=$1 root parent
+  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+  while :; do
+    parent=$(xwininfo -tree -id "$id" 2>/dev/null | awk '/Parent window id:/ { print $4 }')
+    [ -n "$parent" ] || return 1
+    [ $((parent)) -eq $((root)) ] && { echo "$id"; return 0; }
+    id=$parent
+  done
+}
+
+# client_rect WIN: "x y w h" of the client area on the screen.
+client_rect() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+                           /^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print x, y, w, h }'
+}
+
+# outer_rect WIN: "x y w h" of the window with its frame: the client area grown by the
+# manager's _NET_FRAME_EXTENTS, or the frame window where the manager sets none.
+outer_rect() {
+  local ext
+  ext=$(xprop -id "$1" -notype _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ,)
+  if [ -n "$ext" ]; then
+    read -r x y w h < <(client_rect "$1")
+    read -r l r t b <<<"$ext"
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+  else
+    client_rect "$(frame_of "$1")"
+  fi
+}
+
+# at WIN "X Y W H": the outer rectangle is that.
+at() { [ "$(outer_rect "$1")" = "$2" ]; }
+
+# wait_at "X Y W H" WHAT: until the main window is on screen with that outer rectangle.
+wait_at() {
+  poll 5 shown_at "$1" ||
+    fail "$2: outer rectangle $(outer_rect "$win" 2>/dev/null) (client $(client_rect "$win" 2>/dev/null)), expected $1 under $WM"
+}
+shown_at() { shown && at "$win" "$1"; }
+
+# states WIN: the window's _NET_WM_STATE atoms, one a line.
+states() { xprop -id "$1" -notype _NET_WM_STATE 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ' | tr , '\n'; }
+has_states() {
+  local id=$1 s
+  shift
+  for s; do states "$id" | grep -qx "_NET_WM_STATE_$s" || return 1; done
+}
+
+# wait_states WHAT STATE...: until the shown main window has every one of them.
+wait_states() {
+  local what=$1
+  shift
+  poll 5 shown_with "$@" || fail "$what: _NET_WM_STATE is '$(states "$win" | tr '\n' ' ')', missing some of $* under $WM"
+}
+shown_with() { shown && has_states "$win" "$@"; }
+
+# hidden WIN: off the screen: unmapped, withdrawn or iconic.
+hidden() { ! viewable "$1"; }
+
+# focused_on_us: the input focus or the manager's active window belongs to the program.
+focused_on_us() {
+  local id
+  for id in $(xdotool getwindowfocus 2>/dev/null) $(xdotool getactivewindow 2>/dev/null); do
+    xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"mivo"' && return 0
+  done
+  return 1
+}
+
+# control_window NAME: a plain window of another program (xmessage) that takes the focus when
+# clicked; waits until it is shown and framed; sets $ctl and $ctl_pid.
+control_window() {
+  xmessage -name "$1" -geometry 300x80+700+400 "$1" >/dev/null 2>&1 &
+  ctl_pid=$!
+  poll 10 control_shown "$1" || fail "the control window $1 was not shown under $WM"
+}
+control_shown() { ctl=$(xdotool search --classname "^$1\$" 2>/dev/null | head -n 1) && [ -n "$ctl" ] && viewable "$ctl"; }
+
+# alt_tab: Alt+Tab as a person presses it, Alt held for a moment after the Tab. (xdotool's
+# "key alt+Tab" lets go of Alt within a millisecond; mutter, which starts its switcher on the
+# Tab and ends it on Alt's release, now and then misses that release and switches nothing.)
+alt_tab() {
+  xdotool keydown alt key Tab
+  sleep 0.3
+  xdotool keyup alt
+}
+
+# focus_control: gives the control window the focus, as a click on it would, and waits until
+# the manager too counts it as the active window (its switcher goes by that: mutter's Alt+Tab
+# sent before then stays on the window clicked).
+focus_control() {
+  xdotool mousemove --window "$ctl" 150 20 click 1
+  poll 5 control_focused || fail "the control window never got the focus under $WM"
+  if xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW; then
+    poll 5 control_active || fail "the manager never made the control window active under $WM"
+  fi
+}
+control_active() { [ "$(($(xprop -root -notype _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p' | cut -d, -f1)))" = "$((ctl))" ]; }
+control_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$ctl" ]; }
+
+# menu_pick N: the N-th entry of the window's pop-up menu (separators not counted), chosen
+# with the keyboard after a right click on the middle of the big label.
+menu_pick() {
+  local n=$1 before i
+  before=$(visible_count)
+  # The click must land inside the window's frame (Fluxbox reports a window of its own over the
+  # client, and passes the click on), not on what a look being switched still lets through.
+  # A press in the middle of the manager's answer to the last switch can go unseen (mutter);
+  # a person would click again.
+  local try
+  for try in 1 2 3; do
+    poll 5 pointer_on_text || fail "the pointer never got onto the window's text under $WM ($(
+      xdotool getmouselocation --shell | tr '\n' ' ')for window $win at $(client_rect "$win"), frame $(frame_of "$win"))"
+    xdotool click 3
+    poll 2 menu_open "$before" && break
+    [ "$try" -lt 3 ] || fail "the pop-up menu did not open under $WM (pointer $(xdotool getmouselocation), windows: $(
+      for id in $(xdotool search --onlyvisible --class '^mivo$'); do echo -n "$id $(client_rect "$id"); "; done))"
+  done
+  for ((i = 0; i < n; i++)); do xdotool key Down; done
+  xdotool key Return
+  poll 5 menu_closed "$before" || fail "the pop-up menu did not close under $WM"
+}
+# text_point: "x y" in the main window of a pixel of the big label's text (lime, as set.ini
+# leaves it) nearest the middle: in the see-through look the rest lets the mouse through.
+text_point() {
+  read -r _ _ w h < <(client_rect "$win")
+  import -window "$win" -depth 8 txt:- 2>/dev/null | awk -F'[,: ]+' -v cx=$((w / 2)) -v cy=$((h / 2)) '
+    /#00FF00/ { d = ($1 - cx) ^ 2 + ($2 - cy) ^ 2; if (best == "" || d < best) { best = d; p = $1 " " $2 } }
+    END { if (p == "") print cx, cy; else print p }'
+}
+pointer_on_text() {
+  local px py
+  read -r px py < <(text_point)
+  xdotool mousemove --window "$win" "$px" "$py"
+  local at
+  at=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+  [ -n "$at" ] && [ "$(($(frame_of "$at")))" = "$(($(frame_of "$win")))" ]
+}
+visible_count() { xdotool search --onlyvisible --class '^mivo$' 2>/dev/null | wc -l; }
+menu_open() { [ "$(visible_count)" -gt "$1" ]; }
+menu_closed() { [ "$(visible_count)" -le "$1" ]; }
+
+# Pop-up menu entries by place.
+N11=1 N9=2 N3=3 N6=4 N1=5 N5=6 N7=7 N8=8 N4=9
+
+# tray_click: a left click on the program's tray icon (its small visible window).
+tray_click() {
+  local id
+  poll 5 tray_icon || fail "no tray icon of the program under $WM"
+  xdotool mousemove --window "$tray" 4 4 click 1
+}
+tray_icon() {
+  local id
+  for id in $(xdotool search --onlyvisible --class '^mivo$' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$TITLE" ] && continue
+    read -r _ _ w h < <(client_rect "$id")
+    [ "$w" -le 64 ] && [ "$h" -le 64 ] && { tray=$id; return 0; }
+  done
+  return 1
+}
+
+# close_app: closes the main window as the manager's close box does; waits for the exit.
+close_app() {
+  wmctrl -i -c "$win"
+  wait_exit "$pid" 15 || fail "exit code $? after closing under $WM"
+}
+
+# stored DIR: the place and size the shutdown wrote, "left top width height".
+stored() {
+  local k out=
+  for k in formleft formtop formwidth formheight; do
+    out+="$(sed -n "s/^$k=//p" "$1/set.ini" | tr -d '\r') "
+  done
+  echo "${out% }"
+}
+
+# shot NAME: a picture of the whole screen into $MIVO_WM_SHOTS, when that is set.
+shot() {
+  [ -n "${MIVO_WM_SHOTS:-}" ] || return 0
+  mkdir -p "$MIVO_WM_SHOTS"
+  import -window root "$MIVO_WM_SHOTS/$WM-$1.png" 2>/dev/null || true
+}
+
+# window_picture: a digest of what the main window shows; fails when nothing could be read.
+window_picture() {
+  local p
+  p=$(import -window "$win" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1)
+  [ "$p" != d41d8cd98f00b204e9800998ecf8427e ] && echo "$p"   # not the digest of nothing
+}
+# picture_changed FROM: the main window shows something other than FROM.
+picture_changed() { local p; p=$(window_picture) && [ "$p" != "$1" ]; }
+
+# i3_floating WIN: i3 holds the window as a floating one.
+i3_floating() {
+  i3-msg -t get_tree | python3 -c '
+import json, sys
+def walk(n, floating):
+    if n.get("window") == int(sys.argv[1]):
+        sys.exit(0 if floating else 1)
+    for c in n.get("nodes", []):
+        walk(c, floating)
+    for c in n.get("floating_nodes", []):
+        walk(c, True)
+walk(json.load(sys.stdin), False)
+sys.exit(1)' "$(($1))"
+}
+
+# message_shown: one of the program's message boxes (captioned with the application title)
+# is on the screen; sets $msg.
+message_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --class '^mivo$' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "Vokel" ] && { msg=$id; return 0; }
+  done
+  return 1
+}
+
+# text_box: "w h x y" of the box around the big label's lime text in the main window.
+text_box() {
+  import -window "$win" -depth 8 png:- 2>/dev/null |
+    convert png:- -fill black +opaque '#00FF00' -format '%@\n' info: 2>/dev/null | tr 'x+' '  '
+}
+
+# text_centred: the lime text sits in the middle of the window (within a tenth of its size)
+# and nothing of an older text is left beside it.
+text_centred() {
+  local bw bh bx by
+  read -r _ _ w h < <(client_rect "$win")
+  read -r bw bh bx by < <(text_box) || return 1
+  [ -n "$by" ] || return 1
+  local dx=$((2 * bx + bw - w)) dy=$((2 * by + bh - h))
+  [ "${dx#-}" -le $((w / 5)) ] && [ "${dy#-}" -le $((h / 5)) ]
+}

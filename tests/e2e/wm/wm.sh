@@ -1,0 +1,294 @@
+#!/usr/bin/env bash
+# The built program's window under the window manager of the test desktop (MIVO_WM of
+# tests/env/with-session.sh), checked from outside. Usage: wm.sh CASE, one of
+#   first_start   no set.ini: the window at 0,0 with its frame 473x149, several times in a row
+#                 from fresh folders, and the shutdown stores exactly that
+#   late_message  F4 held by another program, its message closed 2 s later: the frame still
+#                 ends where set.ini says, and the shutdown stores the same
+#   states        above, off the taskbar and off the pager after every border and see-through
+#                 switch, a minimize and restore, and a show from the tray
+#   alt_tab       Alt+Tab never gives the window the focus
+#   focus         neither the start nor a restore nor a call takes the focus from another window
+#   minimize      F3 takes the window off the screen; F3 again brings it back at its place
+#   floating      a tiling manager floats the window at its stored size; a call leaves no
+#                 old text painted
+#   looks         the see-through look and the border keep the outer place and size, also
+#                 from a start with both looks on, and a close in a look stores the place
+#   huge_size     formwidth=formheight=2147483647: memory near the normal figure, the numbers
+#                 written back unchanged
+#   zero_size     formwidth=formheight=0: the smallest window at the stored place
+#   maximized     a maximized window stays maximized over a minimize and restore
+#   hotkeys       F4 calls a name (drawn alone in the middle), F6 starts the countdown, F3
+#                 hides and shows
+# Exit 77 (skipped, with the reason) where the manager itself cannot do what a case needs, and
+# for the cells of known_faults.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+set +o pipefail   # "xprop ... | grep -q" must not fail on xprop's broken pipe
+
+case_name=${1:?a case, see the head of this script}
+dir=$(mktemp -d)
+pid=
+cleanup() {
+  local rc=$?
+  [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true
+  kill $(jobs -p) 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$dir"
+  [ -z "$skip_reason" ] || echo "SKIP: $skip_reason"
+  exit "$rc"
+}
+trap cleanup EXIT
+
+# A cell with a known fault of the program (known_faults) is skipped, with the fault as reason.
+if [ -z "${MIVO_WM_RUN_KNOWN:-}" ]; then
+  known=$(awk -v m="$WM" -v c="$case_name" '
+    !/^#/ && $1 == m && $2 == c { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' "$here/known_faults")
+  [ -z "$known" ] || skip "known fault of the program under $WM: $known"
+fi
+
+STATES=(ABOVE SKIP_TASKBAR SKIP_PAGER)
+PLACE="[set]
+formleft=200
+formtop=150
+formwidth=473
+formheight=149"
+
+case $case_name in
+first_start)
+  runs=3
+  [ "$WM" = kwin ] && runs=6   # KWin got it wrong in about 5 of 13
+  for ((run = 1; run <= runs; run++)); do
+    start_app "$dir/$run" -
+    wait_shown
+    wait_at "0 0 473 149" "first start $run"
+    close_app
+    [ "$(stored "$dir/$run")" = "0 0 473 149" ] || fail "first start $run stored $(stored "$dir/$run") under $WM"
+    pid=
+  done
+  ;;
+
+late_message)
+  "$MIVO_KEY_HOLDER" 0xffc1 >"$dir/holder.log" 2>&1 &
+  poll 5 grep -q held "$dir/holder.log" || fail "could not take F4: $(cat "$dir/holder.log")"
+  start_app "$dir/app" "[set]
+formleft=120
+formtop=90
+formwidth=500
+formheight=200"
+  poll 15 message_shown || fail "no message about the taken F4 under $WM"
+  sleep 2   # the user reads it
+  wmctrl -i -c "$msg"
+  wait_shown
+  wait_at "120 90 500 200" "after the late message"
+  close_app
+  [ "$(stored "$dir/app")" = "120 90 500 200" ] || fail "stored $(stored "$dir/app") under $WM"
+  ;;
+
+states)
+  start_app "$dir/app" "$PLACE"
+  wait_shown
+  wait_states "start" "${STATES[@]}"
+  for step in "border off:$N5" "border back:$N5" "see-through on:$N7" "see-through off:$N7" \
+              "both on:$N5" "both on:$N7" "both off:$N5" "both off:$N7"; do
+    menu_pick "${step#*:}"
+    wait_states "${step%%:*}" "${STATES[@]}"
+  done
+  xdotool key F3
+  poll 5 hidden "$win" || fail "F3 did not take the window off the screen under $WM"
+  xdotool key F3
+  wait_states "restore" "${STATES[@]}"
+  menu_pick "$N1"
+  poll 5 hidden "$win" || fail "最小化 did not hide the window under $WM"
+  tray_click
+  wait_states "show from the tray" "${STATES[@]}"
+  close_app
+  ;;
+
+alt_tab)
+  # The manager's switcher must work at all: two plain windows, Alt+Tab goes from one to the
+  # other.
+  control_window mivo_ctl_a; a=$ctl
+  control_window mivo_ctl_b
+  focus_control
+  alt_tab
+  poll 3 eval '[ "$(xdotool getwindowfocus)" = "$a" ]' ||
+    skip "$WM switches no windows with Alt+Tab (from $ctl to $a: the focus on $(xdotool getwindowfocus), active $(xdotool getactivewindow))"
+  start_app "$dir/app" "$PLACE"
+  wait_shown
+  for i in 1 2 3; do
+    alt_tab
+    never 1 focused_on_us || fail "Alt+Tab ($i) focused the window under $WM"
+  done
+  close_app
+  ;;
+
+focus)
+  cat >"$dir/app.ini" <<EOF
+$PLACE
+datanameone=1
+[data]
+1=DELTA|ECHO
+EOF
+  control_window mivo_ctl
+  focus_control
+  start_app "$dir/app" "$(cat "$dir/app.ini")"
+  wait_shown
+  never 2 focused_on_us || fail "the start took the focus under $WM"
+  xdotool key F3
+  poll 5 hidden "$win" || fail "F3 did not take the window off the screen under $WM"
+  xdotool key F3
+  poll 5 shown || fail "F3 did not bring the window back under $WM"
+  never 2 focused_on_us || fail "the restore took the focus under $WM"
+  xdotool key F4
+  never 2 focused_on_us || fail "a call took the focus under $WM"
+  control_focused || fail "the control window lost the focus under $WM"
+  close_app
+  ;;
+
+minimize)
+  start_app "$dir/app" "$PLACE"
+  wait_shown
+  wait_at "200 150 473 149" "start"
+  xdotool key F3
+  poll 5 hidden "$win" || fail "F3 left the window on the screen under $WM ($(xprop -id "$win" WM_STATE | tr '\n' ' '))"
+  xdotool key F3
+  wait_at "200 150 473 149" "restore"
+  close_app
+  [ "$(stored "$dir/app")" = "200 150 473 149" ] || fail "stored $(stored "$dir/app") under $WM"
+  ;;
+
+floating)
+  [ "$WM" = i3 ] || skip "$WM does not tile windows"
+  start_app "$dir/app" "[set]
+formleft=300
+formtop=200
+formwidth=600
+formheight=180
+datanameone=1
+[data]
+1=DELTA"
+  wait_shown
+  poll 5 i3_floating "$win" || fail "i3 tiles the window: $(outer_rect "$win")"
+  poll 5 eval 'at "$win" "300 200 600 180"' || fail "i3 floats the window at $(outer_rect "$win"), not 300 200 600 180"
+  xdotool key F4
+  wait_at "300 200 600 180" "a call"
+  poll 5 text_centred || fail "after F4 the text is not alone in the middle: box $(text_box) in $(client_rect "$win") under $WM"
+  close_app
+  ;;
+
+looks)
+  start_app "$dir/a" "$PLACE"
+  wait_shown
+  wait_at "200 150 473 149" "start"
+  for step in "see-through on:$N7" "see-through off:$N7" "border off:$N5" "border back:$N5" \
+              "see-through on:$N7"; do
+    menu_pick "${step#*:}"
+    wait_at "200 150 473 149" "${step%%:*}"
+  done
+  shot see-through
+  close_app
+  [ "$(stored "$dir/a")" = "200 150 473 149" ] || fail "a close in the see-through look stored $(stored "$dir/a") under $WM"
+  pid=
+  # The same window started with both looks on, then both switched off.
+  start_app "$dir/b" "$PLACE
+BorderStyleNone=1
+FormTransparent=1"
+  wait_shown
+  wait_at "200 150 473 149" "start with both looks"
+  menu_pick "$N7"
+  wait_at "200 150 473 149" "see-through off"
+  menu_pick "$N5"
+  wait_at "200 150 473 149" "border back"
+  close_app
+  [ "$(stored "$dir/b")" = "200 150 473 149" ] || fail "stored $(stored "$dir/b") under $WM"
+  ;;
+
+huge_size)
+  rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null; }
+  start_app "$dir/normal" "$PLACE"
+  wait_shown
+  normal=$(rss)
+  close_app
+  pid=
+  # Watched every 100 ms for 5 s and stopped at 1 GB (before, it grew by some 300 MB a
+  # second). No limit on the address space: with one, the big allocation fails and hides the
+  # growth.
+  mkdir -p "$dir/huge"
+  cp "$MIVO_BIN" "$dir/huge/mivo"
+  printf '[set]\nformleft=10\nformtop=10\nformwidth=2147483647\nformheight=2147483647\n' >"$dir/huge/set.ini"
+  (cd "$dir/huge" && exec ./mivo) >"$dir/huge/out.log" 2>&1 &
+  pid=$!
+  huge=0
+  for ((i = 0; i < 50; i++)); do
+    now=$(rss) || fail "the program ended with the huge size ($(tail -n 3 "$dir/huge/out.log"))"
+    [ "${now:-0}" -gt "$huge" ] && huge=$now
+    [ "$huge" -le 1000000 ] || fail "RSS ${huge} kB after $((i / 10)).$((i % 10)) s with the huge size, ${normal} kB normally"
+    sleep 0.1
+  done
+  framed || fail "no window with the huge size under $WM ($(tail -n 3 "$dir/huge/out.log"))"
+  echo "VmRSS: normal size ${normal} kB, huge size ${huge} kB"
+  [ "$huge" -le $((normal + 40000)) ] || fail "RSS ${huge} kB with the huge size, ${normal} kB normally"
+  close_app
+  [ "$(stored "$dir/huge")" = "10 10 2147483647 2147483647" ] ||
+    fail "stored $(stored "$dir/huge") instead of the numbers read"
+  ;;
+
+zero_size)
+  start_app "$dir/app" "[set]
+formleft=50
+formtop=50
+formwidth=0
+formheight=0"
+  wait_shown
+  poll 5 eval 'read -r x y w h < <(outer_rect "$win"); [ "$x $y" = "50 50" ]' ||
+    fail "a 0x0 window came up at $(outer_rect "$win") instead of at 50,50 under $WM"
+  read -r _ _ w h < <(client_rect "$win")
+  [ "$w" -gt 1 ] && [ "$h" -gt 1 ] || fail "client area ${w}x${h} under $WM"
+  close_app
+  ;;
+
+maximized)
+  start_app "$dir/app" "$PLACE"
+  wait_shown
+  xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_MAXIMIZED_HORZ || skip "$WM does not maximize through _NET_WM_STATE"
+  wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz
+  poll 5 has_states "$win" MAXIMIZED_VERT MAXIMIZED_HORZ || skip "$WM refused to maximize the window"
+  read -r _ _ mw mh < <(outer_rect "$win")
+  xdotool key F3
+  poll 5 hidden "$win" || fail "F3 left the window on the screen under $WM"
+  xdotool key F3
+  poll 5 shown || fail "F3 did not bring the window back under $WM"
+  poll 5 has_states "$win" MAXIMIZED_VERT MAXIMIZED_HORZ ||
+    fail "the restore dropped the maximized state: $(states "$win" | tr '\n' ' ') at $(outer_rect "$win") under $WM"
+  read -r _ _ w h < <(outer_rect "$win")
+  [ "$w $h" = "$mw $mh" ] || fail "maximized ${mw}x${mh}, after the restore ${w}x${h} under $WM"
+  close_app
+  ;;
+
+hotkeys)
+  start_app "$dir/app" "$PLACE
+datanameone=1
+[data]
+1=DELTA"
+  wait_shown
+  poll 5 window_picture >/dev/null || fail "the window's picture could not be read under $WM"
+  ready=$(window_picture) || fail "the window's picture could not be read under $WM"
+  xdotool key F4
+  poll 5 picture_changed "$ready" || fail "F4 changed nothing on the window under $WM"
+  poll 5 text_centred || fail "after F4 the text is not alone in the middle: box $(text_box) in $(client_rect "$win") under $WM"
+  called=$(window_picture) || fail "the window's picture could not be read after F4 under $WM"
+  xdotool key F6
+  poll 5 picture_changed "$called" || fail "F6 changed nothing on the window under $WM"
+  xdotool key F3
+  poll 5 hidden "$win" || fail "F3 did not take the window off the screen under $WM"
+  xdotool key F3
+  poll 5 shown || fail "F3 did not bring the window back under $WM"
+  close_app
+  ;;
+
+*)
+  fail "unknown case $case_name"
+  ;;
+esac
+echo "wm $case_name under $WM: ok"

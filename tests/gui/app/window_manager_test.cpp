@@ -1,0 +1,411 @@
+// The main window and the window manager: its place and size from set.ini with the frame
+// the manager really gives, the states it must keep, iconify and withdraw, and the keyboard.
+// Some tests run under the test desktop's real manager; others put a manager in their place
+// that answers only when the test says so, to see what the window does in between.
+#include <QApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/main_window.h"
+#include "support/ini_fixture.h"
+#include "support/main_window_fixture.h"
+#include "support/x11_frame.h"
+
+namespace mivo {
+namespace {
+
+using test::ReadIni;
+using test::WriteIni;
+
+xcb_connection_t* X() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
+
+xcb_atom_t Atom(const char* name) {
+    auto* r = xcb_intern_atom_reply(X(), xcb_intern_atom(X(), 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+std::vector<uint32_t> Property(QWidget* w, const char* name, xcb_atom_t type) {
+    std::vector<uint32_t> v;
+    auto* r = xcb_get_property_reply(
+        X(), xcb_get_property(X(), 0, xcb_window_t(w->winId()), Atom(name), type, 0, 64), nullptr);
+    if (r && r->format == 32) {
+        auto* d = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        v.assign(d, d + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return v;
+}
+
+bool HasFocus(QWidget* w) {
+    auto* r = xcb_get_input_focus_reply(X(), xcb_get_input_focus(X()), nullptr);
+    const bool ours = r && r->focus == xcb_window_t(w->winId());
+    free(r);
+    return ours;
+}
+
+// A real click of the pointer, and a real key, as the X server delivers them.
+void XClick(QWidget* w, QPoint at) {
+    const QPoint g = w->mapToGlobal(at);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(X())).data->root;
+    xcb_test_fake_input(X(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(g.x()), int16_t(g.y()), 0);
+    xcb_test_fake_input(X(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(X(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(X());
+}
+void XKey(uint8_t keycode) {
+    xcb_test_fake_input(X(), XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(X(), XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(X());
+}
+
+// What the title bar's minimize box does: the manager is asked to iconify the window.
+void MinimizeBox(QWidget* w) {
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = xcb_window_t(w->winId());
+    e.type = Atom("WM_CHANGE_STATE");
+    e.data.data32[0] = 3;  // IconicState
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(X())).data->root;
+    xcb_send_event(X(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(X());
+}
+
+const char* kThreeNames =
+    "datanameone=0\n"
+    "shunxu=1\n"
+    "[data]\n"
+    "0=|张三|李四|王五\n";
+
+class WindowManagerTest : public test::MainWindowFixture {};
+
+// ---- place and size, under the real manager ----
+
+// A start-up message (a taken hotkey) keeps the window unshown for as long as it is open.
+TEST_F(WindowManagerTest, TheStoredOuterPlaceHoldsWhateverTimePassesBeforeTheFirstShow) {
+    takenHotkeys = {{115, 0}};
+    WriteIni(std::string("[set]\nformleft=120\nformtop=90\n") + kThreeNames);
+    Start();
+    ASSERT_EQ(messages.size(), 1u);
+    QTest::qWait(2000);
+    window->ShowAtStart();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Settle();
+    EXPECT_EQ(test::X11FrameRect(window.get()), QRect(120, 90, 473, 149));
+    window->close();
+    const std::string ini = ReadIni();
+    for (const char* key : {"formwidth=473\n", "formheight=149\n", "formleft=120\n", "formtop=90\n"})
+        EXPECT_NE(ini.find(key), std::string::npos) << key << ini;
+    window.reset();
+}
+
+struct StoredSize {
+    const char* name;
+    const char *width, *height;
+    bool huge;  // cut to the screens
+};
+
+class StoredSizeTest : public test::MainWindowFixture, public testing::WithParamInterface<StoredSize> {};
+
+TEST_P(StoredSizeTest, IsCutToWhatTheScreensShowAtTheStoredPlaceAndWrittenBackUnchanged) {
+    const StoredSize& p = GetParam();
+    WriteIni(std::string("[set]\nformleft=50\nformtop=40\nformwidth=") + p.width + "\nformheight=" +
+             p.height + "\n" + kThreeNames);
+    StartShown();
+    const QRect frame = test::X11FrameRect(window.get());
+    const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_EQ(frame.topLeft(), QPoint(50, 40));
+    if (p.huge) {
+        EXPECT_LE(frame.width(), screen.width());
+        EXPECT_LE(frame.height(), screen.height());
+        EXPECT_GT(frame.width(), screen.width() / 2);
+    } else {
+        // The smallest the manager gives: the frame and little else.
+        EXPECT_LT(frame.width(), 200);
+        EXPECT_LT(frame.height(), 100);
+    }
+    // The back buffer is that of the window on the screen.
+    EXPECT_LE(window->width(), screen.width());
+    EXPECT_LE(window->height(), screen.height());
+    window->close();
+    const std::string ini = ReadIni();
+    for (const std::string& key : {std::string("formwidth=") + p.width + "\n",
+                                  std::string("formheight=") + p.height + "\n", std::string("formleft=50\n"),
+                                  std::string("formtop=40\n")})
+        EXPECT_NE(ini.find(key), std::string::npos) << key << ini;
+    window.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StoredSizeTest,
+                         testing::Values(StoredSize{"Largest", "2147483647", "2147483647", true},
+                                         StoredSize{"XLimit", "32767", "32767", true},
+                                         StoredSize{"WiderThanTheScreen", "5000", "300", true},
+                                         StoredSize{"Zero", "0", "0", false},
+                                         StoredSize{"Negative", "-5", "-1", false}),
+                         [](const testing::TestParamInfo<StoredSize>& i) { return i.param.name; });
+
+TEST_F(WindowManagerTest, AMovedWindowStoresWhereItIs) {
+    WriteIni(std::string("[set]\nformleft=50\nformtop=40\nformwidth=300\n") + kThreeNames);
+    StartShown();
+    const QRect frame = test::X11FrameRect(window.get());
+    window->move(window->pos() + QPoint(30, 20));
+    Settle();
+    window->close();
+    const std::string ini = ReadIni();
+    EXPECT_NE(ini.find("formwidth=" + std::to_string(frame.width()) + "\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("formleft=80\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("formtop=60\n"), std::string::npos) << ini;
+    window.reset();
+}
+
+// ---- the manager's answers, at the test's word ----
+
+class AnsweringManagerTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        fakeManager = true;
+    }
+    // Started and shown; the manager has framed and mapped the window.
+    void StartMapped(QMargins frame) {
+        StartShown();
+        wm->Frame(frame);
+        wm->Map();
+    }
+};
+
+TEST_F(AnsweringManagerTest, TheClientIsSizedOnlyFromTheFrameTheManagerGives) {
+    test::RemoveIni();
+    Start();
+    window->ShowAtStart();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // Not answered yet: no frame is taken from anywhere else, the client is the outer size.
+    EXPECT_EQ(window->geometry(), QRect(0, 0, 473, 149));
+    wm->Frame(QMargins(4, 24, 4, 4));
+    EXPECT_EQ(window->geometry(), QRect(4, 24, 465, 121));
+    wm->Map();
+    Settle();
+    EXPECT_EQ(window->geometry(), QRect(4, 24, 465, 121));
+    EXPECT_EQ(window->OuterGeometry(), QRect(0, 0, 473, 149));
+    window->close();
+    EXPECT_NE(ReadIni().find("formwidth=473\nformheight=149\nformleft=0\nformtop=0\n"), std::string::npos)
+        << ReadIni();
+    window.reset();
+}
+
+// KWin drops the frame of a shaped window (the see-through look): the place stays.
+TEST_F(AnsweringManagerTest, AFrameTheManagerChangesKeepsTheOuterPlaceAndSize) {
+    WriteIni(std::string("[set]\nformleft=200\nformtop=150\nformwidth=500\nformheight=180\n") + kThreeNames);
+    StartMapped(QMargins(1, 20, 1, 5));
+    EXPECT_EQ(window->geometry(), QRect(201, 170, 498, 155));
+    window->N7->trigger();
+    wm->Frame(QMargins());
+    EXPECT_EQ(window->geometry(), QRect(200, 150, 500, 180));
+    window->N7->trigger();
+    wm->Frame(QMargins(1, 20, 1, 5));
+    EXPECT_EQ(window->geometry(), QRect(201, 170, 498, 155));
+    EXPECT_EQ(window->OuterGeometry(), QRect(200, 150, 500, 180));
+}
+
+enum class Remap { BorderOn, BorderOff, FromTheTray };
+
+std::string RemapName(const testing::TestParamInfo<Remap>& i) {
+    const char* names[] = {"BorderOn", "BorderOff", "FromTheTray"};
+    return names[int(i.param)];
+}
+
+class RemapTest : public AnsweringManagerTest, public testing::WithParamInterface<Remap> {};
+
+// Every map again waits until the manager has let go of the window (it clears the states
+// at the withdraw), and the states are asked again once it has it back.
+TEST_P(RemapTest, TheStatesAreAskedOnlyAfterTheManagerLetGo) {
+    const Remap how = GetParam();
+    if (how == Remap::FromTheTray && !QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "no tray host";
+    WriteIni(std::string("[set]\nformleft=100\nformtop=80\n") +
+             (how == Remap::BorderOff ? "BorderStyleNone=1\n" : "") + kThreeNames);
+    StartMapped(how == Remap::BorderOff ? QMargins() : QMargins(1, 20, 1, 5));
+    switch (how) {
+    case Remap::BorderOn:
+    case Remap::BorderOff:
+        window->N5->trigger();
+        break;
+    case Remap::FromTheTray:
+        window->N1->trigger();
+        window->MenuItem1->trigger();
+        break;
+    }
+    const int prepared = wm->Count("prepare");
+    const int held = wm->Count("hold");
+    Settle(100);
+    EXPECT_FALSE(window->isVisible()) << "mapped while the manager still held the window";
+    EXPECT_EQ(wm->Count("prepare"), prepared);
+    wm->Withdraw();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(wm->Count("prepare"), prepared + 1);
+    wm->Frame(how == Remap::BorderOn ? QMargins() : QMargins(1, 20, 1, 5));
+    wm->Map();
+    EXPECT_EQ(wm->Count("hold"), held + 1);
+    EXPECT_TRUE(wm->StatesHeld());
+    EXPECT_EQ(window->OuterGeometry(), QRect(100, 80, 473, 149));
+    // Only the tray's show gives the window the keyboard.
+    EXPECT_EQ(wm->Count("focus"), how == Remap::FromTheTray ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, RemapTest,
+                         testing::Values(Remap::BorderOn, Remap::BorderOff, Remap::FromTheTray),
+                         RemapName);
+
+// Mutter does not iconify a skip-taskbar window and says so in _NET_WM_ALLOWED_ACTIONS.
+TEST_F(AnsweringManagerTest, WhereTheManagerDoesNotIconifyTheApplicationIsWithdrawn) {
+    WriteIni(std::string("[set]\nformleft=100\nformtop=80\n") + kThreeNames);
+    Start();
+    wm->canIconify = false;
+    window->ShowAtStart();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    wm->Frame(QMargins(1, 20, 1, 5));
+    wm->Map();
+    hotkeys->Press(114, 0);
+    EXPECT_TRUE(window->AppMinimized());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_FALSE(window->HiddenToTray());
+    wm->Withdraw();
+    window->N11Click();  // a call restores the application
+    EXPECT_FALSE(window->AppMinimized());
+    EXPECT_TRUE(window->isVisible());
+    wm->Map();
+    EXPECT_EQ(window->OuterGeometry(), QRect(100, 80, 473, 149));
+    EXPECT_EQ(wm->Count("focus"), 0);
+}
+
+// One that says it would and then leaves the window on the screen.
+TEST_F(AnsweringManagerTest, AnIconifyTheManagerDoesNotCarryOutBecomesAWithdraw) {
+    WriteIni(std::string("[set]\n") + kThreeNames);
+    StartMapped(QMargins(1, 20, 1, 5));
+    hotkeys->Press(114, 0);
+    EXPECT_TRUE(window->AppMinimized());
+    EXPECT_EQ(wm->Count("await-iconify"), 1);
+    EXPECT_TRUE(window->isVisible());
+    wm->IgnoreIconify();
+    EXPECT_FALSE(window->isVisible());
+    // Carried out in time, it stays an iconify.
+    wm->Withdraw();
+    hotkeys->Press(114, 0);
+    wm->Map();
+    hotkeys->Press(114, 0);
+    wm->Iconify();
+    Settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
+}
+
+// ---- states, focus and the minimize box, under the real manager ----
+
+enum class Restorer { Hotkey, Call, DisplayTime };
+
+std::string RestorerName(const testing::TestParamInfo<Restorer>& i) {
+    const char* names[] = {"Hotkey", "Call", "DisplayTime"};
+    return names[int(i.param)];
+}
+
+class MaximizedTest : public test::MainWindowFixture, public testing::WithParamInterface<Restorer> {};
+
+TEST_P(MaximizedTest, ARestoreKeepsAMaximizedWindowMaximized) {
+    WriteIni(std::string("[set]\ncanautomin=1\nmintime=2\n") + kThreeNames);
+    StartShown();
+    window->showMaximized();
+    Settle();
+    ASSERT_TRUE(window->isMaximized());
+    hotkeys->Press(114, 0);
+    Settle();
+    ASSERT_TRUE(window->AppMinimized());
+    switch (GetParam()) {
+    case Restorer::Hotkey: hotkeys->Press(114, 0); break;
+    case Restorer::Call: window->N11Click(); break;
+    case Restorer::DisplayTime:
+        window->N11Click();
+        Settle();
+        clock->AdvanceBy(2000);  // minimized again by the display time
+        Settle();
+        ASSERT_TRUE(window->AppMinimized());
+        window->N11Click();
+        break;
+    }
+    Settle(600);
+    EXPECT_FALSE(window->AppMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isMaximized());
+}
+
+INSTANTIATE_TEST_SUITE_P(Restorers, MaximizedTest,
+                         testing::Values(Restorer::Hotkey, Restorer::Call, Restorer::DisplayTime),
+                         RestorerName);
+
+TEST_F(WindowManagerTest, TheMinimizeBoxRightAfterOurRestoreHidesToTheTray) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "no tray host on this display";
+    WriteIni(std::string("[set]\n") + kThreeNames);
+    StartShown();
+    for (int afterMs : {50, 400}) {
+        SCOPED_TRACE(testing::Message() << "minimize box " << afterMs << " ms after the restore");
+        hotkeys->Press(114, 0);
+        Settle();
+        hotkeys->Press(114, 0);
+        QTest::qWait(afterMs);
+        ASSERT_TRUE(window->isVisible());
+        MinimizeBox(window.get());
+        Settle(600);
+        EXPECT_TRUE(window->HiddenToTray());
+        EXPECT_FALSE(window->AppMinimized());
+        EXPECT_FALSE(window->isVisible());
+        window->MenuItem1->trigger();
+        Settle(600);
+        ASSERT_TRUE(window->isVisible());
+    }
+}
+
+TEST_F(WindowManagerTest, TakesNoKeyboardUntilClickedThenEscStopsAutomaticCalling) {
+    WriteIni(std::string("[set]\nshunxuall=1\n") + kThreeNames);
+    StartShown();
+    // Never focused by a manager: no keyboard input and no focus protocol (KWin, which
+    // neither iconifies such a window nor lists a skip-switcher one, gets its own state).
+    if (qgetenv("MIVO_WM") != "kwin") {
+        const std::vector<uint32_t> hints = Property(window.get(), "WM_HINTS", Atom("WM_HINTS"));
+        ASSERT_GE(hints.size(), 2u);
+        EXPECT_TRUE(hints[0] & 1u);
+        EXPECT_EQ(hints[1], 0u);
+        const std::vector<uint32_t> protocols = Property(window.get(), "WM_PROTOCOLS", XCB_ATOM_ATOM);
+        EXPECT_EQ(std::count(protocols.begin(), protocols.end(), Atom("WM_TAKE_FOCUS")), 0);
+    } else {
+        const std::vector<uint32_t> states = Property(window.get(), "_NET_WM_STATE", XCB_ATOM_ATOM);
+        EXPECT_EQ(std::count(states.begin(), states.end(), Atom("_KDE_NET_WM_STATE_SKIP_SWITCHER")), 1);
+    }
+    EXPECT_FALSE(HasFocus(window.get()));
+    window->N11Click();
+    Settle();
+    EXPECT_FALSE(HasFocus(window.get()));
+    ASSERT_TRUE(window->Roll().Timer5.Running());
+    // The user's click gives it the keyboard; Esc then reaches it.
+    XClick(window.get(), QPoint(window->width() / 2, window->height() / 2));
+    Settle();
+    EXPECT_TRUE(HasFocus(window.get()));
+    EXPECT_TRUE(window->Roll().Timer5.Running());
+    XKey(9);  // Escape
+    Settle();
+    EXPECT_FALSE(window->Roll().Timer5.Running());
+}
+
+}  // namespace
+}  // namespace mivo

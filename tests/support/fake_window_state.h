@@ -1,0 +1,69 @@
+#pragma once
+// A window manager that answers only when the test says so: it holds the window, iconifies
+// it, lets go of it and frames it at the test's word.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/window_state.h"
+
+namespace mivo::test {
+
+class FakeWindowState : public WindowState {
+public:
+    std::optional<QMargins> extents;  // empty: the manager has not said yet
+    bool managed = false;
+    bool canIconify = true;
+    bool held = false;  // the states, as HoldStates or PrepareToMap leave them
+    bool staleConfigure = false;  // the configure the window hears crossed a request of its own
+    std::vector<std::string> calls;
+    Events events;
+
+    void Watch(QWidget*, Events e) override { events = std::move(e); }
+    std::optional<QMargins> FrameExtents() const override { return extents; }
+    void PrepareToMap() override {
+        calls.push_back("prepare");
+        managed = true;  // taken at the map
+        held = true;
+    }
+    void HoldStates() override {
+        calls.push_back("hold");
+        held = true;
+    }
+    bool StatesHeld() const override { return held; }
+    bool Managed() const override { return managed; }
+    bool CanIconify() const override { return canIconify; }
+    void AwaitWithdraw() override { calls.push_back("await-withdraw"); }
+    void AwaitIconify() override { calls.push_back("await-iconify"); }
+    void TakeFocus() override { calls.push_back("focus"); }
+    void DropFocusInput() override { calls.push_back("drop-focus"); }
+    void NoteConfigureAsked() override {}
+    bool ConfigureStale() const override { return staleConfigure; }
+
+    // The manager's answers.
+    void Map() {
+        managed = true;
+        if (events.mapped) events.mapped();
+    }
+    void Iconify() {
+        if (events.iconified) events.iconified();
+    }
+    // Lets go of the window, clearing the states as managers do at a withdraw.
+    void Withdraw() {
+        managed = false;
+        held = false;
+        if (events.withdrawn) events.withdrawn();
+    }
+    // No answer within its time to an iconify.
+    void IgnoreIconify() {
+        if (events.iconifyIgnored) events.iconifyIgnored();
+    }
+    void Frame(QMargins m) {
+        extents = m;
+        if (events.frameChanged) events.frameChanged();
+    }
+    int Count(const std::string& what) const { return int(std::count(calls.begin(), calls.end(), what)); }
+};
+
+}  // namespace mivo::test
