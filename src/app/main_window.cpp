@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTime>
@@ -662,6 +663,9 @@ void TFrmMain_mivo::FitToTarget() {
     const bool sizeRefused = mapped_ && wanted == askedClient_ && BelowSmallest() &&
                              geometry().topLeft() == wanted.topLeft();
     bool asked = false;
+    // The toolkit reports the rectangle it asks for at once; only the configures that
+    // follow say what the manager did with it.
+    const QScopedValueRollback<bool> asking(asking_, true);
     if (geometry() != wanted && !sizeRefused) {
         asked = true;
         for (const QRect& r : {geometry(), askedClient_}) {
@@ -709,6 +713,7 @@ void TFrmMain_mivo::NoteGeometry() {
     // A place or size the program did not ask for, on the window the manager has: the user's.
     // (The manager's own smallest size for a smaller one asked is not the user's doing.)
     if (BelowSmallest() && geometry().topLeft() == askedClient_.topLeft()) return;
+    if (asking_) return;
     const QRect now = geometry();
     if (now == askedClient_) {
         // Carried out: what came before it is over.

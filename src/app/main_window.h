@@ -195,6 +195,7 @@ private:
     std::vector<QPoint> earlierPlaces_;
     std::vector<QSize> earlierSizes_;
     bool refitted_ = false;  // put back once after such a late answer
+    bool asking_ = false;    // inside the program's own request of a place and size
     bool userGeometry_ = false;  // moved or resized by the user since
     // Asked of the manager and not yet answered.
     bool iconifyAsked_ = false;

@@ -311,6 +311,46 @@ TEST_F(AnsweringManagerTest, AnIconifyTheManagerDoesNotCarryOutBecomesAWithdraw)
     EXPECT_TRUE(window->isMinimized());
 }
 
+// Late answers of the manager, crossing the program's own requests.
+
+// A configure generated before the program's last request reached the server is not the
+// user's move; one generated after it is.
+TEST_F(AnsweringManagerTest, AConfigureThatCrossedTheProgramsRequestIsNotTheUsersMove) {
+    for (const bool crossed : {true, false}) {
+        SCOPED_TRACE(crossed ? "crossed the request" : "after the request");
+        WriteIni(std::string("[set]\nformleft=100\nformtop=80\n") + kThreeNames);
+        StartMapped(QMargins(1, 20, 1, 5));
+        wm->staleConfigure = crossed;
+        window->move(window->pos() + QPoint(37, 11));
+        Settle(100);
+        if (crossed) {
+            EXPECT_EQ(window->geometry(), QRect(101, 100, 471, 124)) << "not put back";
+            EXPECT_EQ(window->OuterGeometry(), QRect(100, 80, 473, 149));
+        }
+        window->close();
+        const std::string ini = ReadIni();
+        EXPECT_NE(ini.find(crossed ? "formleft=100\n" : "formleft=137\n"), std::string::npos) << ini;
+        EXPECT_NE(ini.find(crossed ? "formtop=80\n" : "formtop=91\n"), std::string::npos) << ini;
+        window.reset();
+    }
+}
+
+// A manager that answers the request before last late, or with the place of the last one
+// and the size of the one before: the window is put back, and the place is not the user's.
+TEST_F(AnsweringManagerTest, AConfigureMadeOfEarlierRequestsIsPutBack) {
+    WriteIni(std::string("[set]\nformleft=100\nformtop=80\n") + kThreeNames);
+    StartMapped(QMargins(1, 20, 1, 5));
+    window->N7->trigger();  // see-through: the manager drops the frame
+    wm->Frame(QMargins());
+    ASSERT_EQ(window->geometry(), QRect(100, 80, 473, 149));
+    window->resize(471, 124);  // the size asked for the framed window, at the new place
+    Settle(100);
+    EXPECT_EQ(window->geometry(), QRect(100, 80, 473, 149));
+    window->close();
+    EXPECT_NE(ReadIni().find("formleft=100\nformtop=80\n"), std::string::npos) << ReadIni();
+    window.reset();
+}
+
 // ---- states, focus and the minimize box, under the real manager ----
 
 enum class Restorer { Hotkey, Call, DisplayTime };
