@@ -26,8 +26,8 @@ source "$root/scripts/test-runs.sh"
 
 # Qt for Windows takes minutes to build on a new machine (it is cached after that): it builds
 # on half the cores while the Linux tests, which mostly wait on the X server, run.
-echo "== Qt for Windows in the background (built once, then cached; its output: $MIVO_TEST_LOGS/windows-qt.log)"
-MIVO_JOBS=$(( (jobs + 1) / 2 )) bash "$root/scripts/windows.sh" --qt-only >"$MIVO_TEST_LOGS/windows-qt.log" 2>&1 &
+echo "== Qt for Windows in the background (built once, then cached; its output: $MIVO_TEST_LOGS/windows-qt.out)"
+MIVO_JOBS=$(( (jobs + 1) / 2 )) bash "$root/scripts/windows.sh" --qt-only >"$MIVO_TEST_LOGS/windows-qt.out" 2>&1 &
 qt_build=$!
 
 echo "== tests"
@@ -77,7 +77,7 @@ if [ -f "$root/tests/fuzz/run.sh" ]; then
 fi
 
 echo "== the Windows build: Qt for Windows (built once, then cached), mivo.exe and its zip; the core's unit tests under Wine"
-wait "$qt_build" || echo "the Qt build in the background failed (its output: $MIVO_TEST_LOGS/windows-qt.log); windows.sh tries again"
+wait "$qt_build" || echo "the Qt build in the background failed (its output: $MIVO_TEST_LOGS/windows-qt.out); windows.sh tries again"
 if step_run windows-build bash "$root/scripts/windows.sh" --tests; then
   ctest_run windows ctest --test-dir "$root/build-windows" --output-on-failure -j"$jobs" --timeout 300 -L windows || true
   # mivo.exe itself, from the zip's folder, under Wine on the private desktop.
