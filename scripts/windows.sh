@@ -46,14 +46,14 @@ build_qt() {
   if [ ! -f "$src/CMakeLists.txt" ]; then
     # Debian serves the source only with a deb-src entry for the same mirror.
     local version
-    version=$(apt-cache showsrc qt6-base 2>/dev/null | awk -v v="$qt_deb_version" '$1 == "Version:" && index($2, v "-") == 1 { print $2; exit }')
+    version=$( (apt-cache showsrc qt6-base 2>/dev/null || true) | awk -v v="$qt_deb_version" '$1 == "Version:" && index($2, v "-") == 1 { print $2; exit }')
     if [ -z "$version" ]; then
       echo "== adding deb-src for the configured mirror"
       local sources=/etc/apt/sources.list.d/debian.sources add
       add="sed -i 's/^Types: deb\$/Types: deb deb-src/' $sources && apt-get update -q"
       if [ "$(id -u)" -eq 0 ]; then sh -c "$add" >/dev/null
       else sudo sh -c "$add" >/dev/null; fi
-      version=$(apt-cache showsrc qt6-base 2>/dev/null | awk -v v="$qt_deb_version" '$1 == "Version:" && index($2, v "-") == 1 { print $2; exit }')
+      version=$( (apt-cache showsrc qt6-base 2>/dev/null || true) | awk -v v="$qt_deb_version" '$1 == "Version:" && index($2, v "-") == 1 { print $2; exit }')
       [ -n "$version" ] || { echo "windows.sh: the mirror serves no source of qt6-base $qt_deb_version" >&2; exit 1; }
     fi
     echo "== apt-get source qt6-base=$version into $cache/src"
