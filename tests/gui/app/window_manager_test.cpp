@@ -447,5 +447,38 @@ TEST_F(WindowManagerTest, TakesNoKeyboardUntilClickedThenEscStopsAutomaticCallin
     EXPECT_FALSE(window->Roll().Timer5.Running());
 }
 
+// What keeps the window from being focused by a manager (and, under a tiling manager,
+// floats it) goes on the X window the manager maps, also on the one the toolkit makes anew
+// at the first show without the border or at a border switch.
+class HintsOnTheMappedWindowTest : public test::MainWindowFixture, public testing::WithParamInterface<bool> {
+protected:
+    void ExpectHints(const char* when) {
+        const std::vector<uint32_t> hints = Property(window.get(), "WM_HINTS", Atom("WM_HINTS"));
+        ASSERT_GE(hints.size(), 2u) << when;
+        EXPECT_TRUE(hints[0] & 1u) << when;
+        EXPECT_EQ(hints[1], 0u) << when << ": takes keyboard input";
+        const std::vector<uint32_t> protocols = Property(window.get(), "WM_PROTOCOLS", XCB_ATOM_ATOM);
+        EXPECT_EQ(std::count(protocols.begin(), protocols.end(), Atom("WM_TAKE_FOCUS")), 0) << when;
+    }
+};
+
+TEST_P(HintsOnTheMappedWindowTest, AtTheStartAndAfterABorderSwitch) {
+    if (qgetenv("MIVO_WM") == "kwin") GTEST_SKIP() << "KWin gets keyboard input and a state of its own";
+    const bool borderless = GetParam();
+    WriteIni(std::string("[set]\nformleft=100\nformtop=80\n") + (borderless ? "BorderStyleNone=1\n" : "") +
+             kThreeNames);
+    StartShown();
+    ExpectHints("at the start");
+    window->N5->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && window->Manager().StatesHeld(); }, 5000));
+    Settle();
+    ExpectHints("after the border switch");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, HintsOnTheMappedWindowTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "WithoutTheBorder" : "WithTheBorder");
+                         });
+
 }  // namespace
 }  // namespace mivo
