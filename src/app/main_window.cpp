@@ -48,6 +48,12 @@ namespace {
 constexpr Color kClLime = 0x00FF00;
 constexpr Color kClBlack = 0x000000;
 constexpr const char* kCaption = "Vokel- V1.9";
+// The smallest window, frame included: wide enough for the title bar of every desktop's
+// manager to hold its icon and all its buttons (IceWM's five buttons and menu need 158
+// pixels, KWin's Breeze 135, the others less), and no lower than a title bar with a strip of
+// the window under it. Where the manager's frame alone is higher, the client area is the
+// smallest the manager gives.
+constexpr QSize kSmallestOuter(160, 40);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -245,23 +251,24 @@ void TFrmMain_mivo::FormCreate() {
     storedPlace_[2] = w.width;
     storedPlace_[3] = w.height;
     // The size is cut to what the screens show (a bigger window shows nothing more and its
-    // back buffer would take gigabytes), the place to what an X window can have. A size of 0
-    // or less is the smallest the window manager gives, at the stored place.
+    // back buffer would take gigabytes), the place to what an X window can have. A width or
+    // height of 0 or less is that of the smallest window, at the stored place.
     {
         QRect screens;
         for (QScreen* s : QGuiApplication::screens()) screens |= s->geometry();
         if (screens.isEmpty()) screens = QRect(0, 0, 32767, 32767);
         // A size past the screens ends where they end, seen from the stored place (managers
         // push a window wider than the room it has back onto the screen).
-        auto size = [](int32_t v, int64_t at, int from, int length) {
-            if (v <= 0) return 1;
+        auto size = [](int32_t v, int64_t at, int from, int length, int smallest) {
+            if (v <= 0) return smallest;
             if (v <= length) return int(v);
             const int64_t room = at >= from && at < int64_t(from) + length ? int64_t(from) + length - at : length;
             return int(room);
         };
         auto place = [](int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); };
-        appliedOuter_ = QRect(place(w.left), place(w.top), size(w.width, w.left, screens.x(), screens.width()),
-                              size(w.height, w.top, screens.y(), screens.height()));
+        appliedOuter_ = QRect(place(w.left), place(w.top),
+                              size(w.width, w.left, screens.x(), screens.width(), kSmallestOuter.width()),
+                              size(w.height, w.top, screens.y(), screens.height(), kSmallestOuter.height()));
     }
 
     QFont font = Label_tm->font();

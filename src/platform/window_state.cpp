@@ -84,6 +84,10 @@ public:
     }
 
     void PrepareToMap() override {
+        // New flags (the border switched) leave the toolkit without an X window until the
+        // show makes one, with window types of its own; the hints below go on that window,
+        // so it is made now.
+        if (window_ && !window_->internalWinId()) window_->winId();
         const xcb_window_t w = Id();
         if (!w) return;
         const std::optional<std::string> manager = ManagerName();

@@ -16,7 +16,8 @@
 #                 from a start with both looks on, and a close in a look stores the place
 #   huge_size     formwidth=formheight=2147483647: memory near the normal figure, the numbers
 #                 written back unchanged
-#   zero_size     formwidth=formheight=0: the smallest window at the stored place
+#   zero_size     formwidth=formheight=0, and below 0 without the border: the smallest window
+#                 (160x40 with its frame) at the stored place, the numbers written back unchanged
 #   maximized     a maximized window stays maximized over a minimize and restore
 #   hotkeys       F4 calls a name (drawn alone in the middle), F6 starts the countdown, F3
 #                 hides and shows
@@ -235,17 +236,32 @@ huge_size)
   ;;
 
 zero_size)
-  start_app "$dir/app" "[set]
+  # The smallest window: 160 wide with its frame, 40 high where the frame leaves room. KWin's
+  # frame alone is 41 high, and it gives a client area no lower than 41.
+  smallest="50 50 160 40"
+  [ "$WM" = kwin ] && smallest="50 50 160 82"
+  start_app "$dir/a" "[set]
 formleft=50
 formtop=50
 formwidth=0
 formheight=0"
   wait_shown
-  poll 5 eval 'read -r x y w h < <(outer_rect "$win"); [ "$x $y" = "50 50" ]' ||
-    fail "a 0x0 window came up at $(outer_rect "$win") instead of at 50,50 under $WM"
-  read -r _ _ w h < <(client_rect "$win")
-  [ "$w" -gt 1 ] && [ "$h" -gt 1 ] || fail "client area ${w}x${h} under $WM"
+  wait_at "$smallest" "a stored 0x0"
+  shot smallest
   close_app
+  [ "$(stored "$dir/a")" = "50 50 0 0" ] || fail "a stored 0x0 came back as $(stored "$dir/a") under $WM"
+  pid=
+  # Below 0, without the border: the same outer size, all of it client area.
+  start_app "$dir/b" "[set]
+formleft=50
+formtop=50
+formwidth=-5
+formheight=-1
+BorderStyleNone=1"
+  wait_shown
+  wait_at "50 50 160 40" "a stored -5x-1 without the border"
+  close_app
+  [ "$(stored "$dir/b")" = "50 50 -5 -1" ] || fail "a stored -5x-1 came back as $(stored "$dir/b") under $WM"
   ;;
 
 maximized)

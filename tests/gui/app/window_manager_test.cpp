@@ -132,9 +132,12 @@ TEST_P(StoredSizeTest, IsCutToWhatTheScreensShowAtTheStoredPlaceAndWrittenBackUn
         EXPECT_LE(frame.height(), screen.height());
         EXPECT_GT(frame.width(), screen.width() / 2);
     } else {
-        // The smallest the manager gives: the frame and little else.
-        EXPECT_LT(frame.width(), 200);
-        EXPECT_LT(frame.height(), 100);
+        // The smallest window: 160 wide with its frame, 40 high where the frame leaves room.
+        EXPECT_EQ(frame.width(), 160);
+        const QMargins m = window->windowHandle()->frameMargins();
+        if (m.top() + m.bottom() < 40) {
+            EXPECT_EQ(frame.height(), 40) << "frame " << m.top() << "+" << m.bottom();
+        }
     }
     // The back buffer is that of the window on the screen.
     EXPECT_LE(window->width(), screen.width());
@@ -204,6 +207,52 @@ TEST_F(AnsweringManagerTest, TheClientIsSizedOnlyFromTheFrameTheManagerGives) {
         << ReadIni();
     window.reset();
 }
+
+struct SmallestCase {
+    const char* name;
+    const char* ini;    // the place and size lines of set.ini
+    QMargins frame;     // what the manager gives
+    QRect client;       // the client area asked of it
+    QRect outer;
+};
+
+void PrintTo(const SmallestCase& c, std::ostream* os) { *os << c.name; }
+
+class SmallestWindowTest : public AnsweringManagerTest, public testing::WithParamInterface<SmallestCase> {};
+
+// A width or height of 0 or less is that of the smallest window, at the stored place, the
+// client area inside the frame the manager gives; the numbers read go back unchanged.
+TEST_P(SmallestWindowTest, AtTheStoredPlaceAndWrittenBackUnchanged) {
+    const SmallestCase& p = GetParam();
+    WriteIni(std::string("[set]\n") + p.ini + kThreeNames);
+    StartMapped(p.frame);
+    Settle();
+    EXPECT_EQ(window->geometry(), p.client);
+    EXPECT_EQ(window->OuterGeometry(), p.outer);
+    window->close();
+    const std::string ini = ReadIni();
+    EXPECT_NE(ini.find(std::string(p.ini)), std::string::npos) << ini;
+    window.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SmallestWindowTest,
+    testing::Values(
+        SmallestCase{"Zero", "formwidth=0\nformheight=0\nformleft=50\nformtop=50\n", QMargins(1, 20, 1, 5),
+                     QRect(51, 70, 158, 15), QRect(50, 50, 160, 40)},
+        SmallestCase{"Negative", "formwidth=-5\nformheight=-2147483648\nformleft=50\nformtop=50\n",
+                     QMargins(5, 24, 5, 5), QRect(55, 74, 150, 11), QRect(50, 50, 160, 40)},
+        SmallestCase{"WidthOnly", "formwidth=0\nformheight=200\nformleft=70\nformtop=60\n", QMargins(1, 20, 1, 5),
+                     QRect(71, 80, 158, 175), QRect(70, 60, 160, 200)},
+        SmallestCase{"HeightOnly", "formwidth=300\nformheight=-1\nformleft=70\nformtop=60\n", QMargins(1, 20, 1, 5),
+                     QRect(71, 80, 298, 15), QRect(70, 60, 300, 40)},
+        // A frame higher than the smallest window leaves the smallest client area.
+        SmallestCase{"FrameHigherThanTheWindow", "formwidth=0\nformheight=0\nformleft=50\nformtop=50\n",
+                     QMargins(0, 41, 0, 0), QRect(50, 91, 160, 1), QRect(50, 50, 160, 42)},
+        SmallestCase{"WithoutTheBorder",
+                     "formwidth=0\nformheight=0\nformleft=50\nformtop=50\nBorderStyleNone=1\n", QMargins(),
+                     QRect(50, 50, 160, 40), QRect(50, 50, 160, 40)}),
+    [](const testing::TestParamInfo<SmallestCase>& i) { return i.param.name; });
 
 // KWin drops the frame of a shaped window (the see-through look): the place stays.
 TEST_F(AnsweringManagerTest, AFrameTheManagerChangesKeepsTheOuterPlaceAndSize) {
@@ -446,6 +495,39 @@ TEST_F(WindowManagerTest, TakesNoKeyboardUntilClickedThenEscStopsAutomaticCallin
     Settle();
     EXPECT_FALSE(window->Roll().Timer5.Running());
 }
+
+// What keeps the window from being focused by a manager (and, under a tiling manager,
+// floats it) goes on the X window the manager maps, also on the one the toolkit makes anew
+// at the first show without the border or at a border switch.
+class HintsOnTheMappedWindowTest : public test::MainWindowFixture, public testing::WithParamInterface<bool> {
+protected:
+    void ExpectHints(const char* when) {
+        const std::vector<uint32_t> hints = Property(window.get(), "WM_HINTS", Atom("WM_HINTS"));
+        ASSERT_GE(hints.size(), 2u) << when;
+        EXPECT_TRUE(hints[0] & 1u) << when;
+        EXPECT_EQ(hints[1], 0u) << when << ": takes keyboard input";
+        const std::vector<uint32_t> protocols = Property(window.get(), "WM_PROTOCOLS", XCB_ATOM_ATOM);
+        EXPECT_EQ(std::count(protocols.begin(), protocols.end(), Atom("WM_TAKE_FOCUS")), 0) << when;
+    }
+};
+
+TEST_P(HintsOnTheMappedWindowTest, AtTheStartAndAfterABorderSwitch) {
+    if (qgetenv("MIVO_WM") == "kwin") GTEST_SKIP() << "KWin gets keyboard input and a state of its own";
+    const bool borderless = GetParam();
+    WriteIni(std::string("[set]\nformleft=100\nformtop=80\n") + (borderless ? "BorderStyleNone=1\n" : "") +
+             kThreeNames);
+    StartShown();
+    ExpectHints("at the start");
+    window->N5->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && window->Manager().StatesHeld(); }, 5000));
+    Settle();
+    ExpectHints("after the border switch");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, HintsOnTheMappedWindowTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "WithoutTheBorder" : "WithTheBorder");
+                         });
 
 }  // namespace
 }  // namespace mivo
