@@ -745,6 +745,18 @@ void TFrmMain_mivo::NoteGeometry() {
         }
         return;
     }
+    if (windowState_->ConfigureAnswersRequest(now)) {
+        // The manager's own place or size for what was asked (it keeps a window as big as
+        // the screens on them, or makes it as high as the screen): where the window is now,
+        // and what later configures are measured against, but not the user's doing.
+        if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_)
+            placed_ = now.marginsAdded(extents_);
+        askedClient_ = now;
+        earlierPlaces_.clear();
+        earlierSizes_.clear();
+        refitted_ = false;
+        return;
+    }
     if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_) {
         userGeometry_ = true;
         placed_ = geometry().marginsAdded(extents_);

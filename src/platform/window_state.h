@@ -5,6 +5,7 @@
 // window. The X11 form is the real one; elsewhere (Wayland, Windows) every question has the
 // answer of a manager that does as it is told. Tests pass a double.
 #include <QMargins>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,12 @@ public:
     virtual void NoteConfigureAsked() = 0;
     // Whether the configure the window hears now is such an earlier one.
     virtual bool ConfigureStale() const = 0;
+    // Whether the client rectangle (on the root) the window has now is the manager's own
+    // placement, not the user's: what its answer to the program's last request gave (the
+    // first configure the server made after that request, and those it made along with it),
+    // whatever place and size that is, or a size it chose itself by maximizing the window in
+    // one direction (as managers do with a window about as big as the screen).
+    virtual bool ConfigureAnswersRequest(const QRect& client) const = 0;
 
     // Gives the shown window the keyboard, after the user clicked it or showed it from the
     // tray. It takes no keyboard otherwise (PrepareToMap), so that no manager focuses it at

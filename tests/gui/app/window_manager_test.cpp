@@ -351,6 +351,39 @@ TEST_F(AnsweringManagerTest, AConfigureMadeOfEarlierRequestsIsPutBack) {
     window.reset();
 }
 
+// The manager's own answer to the window cut to the screens (moved onto them, made as high as
+// the screen) is not the user's doing: the shutdown writes the numbers read back unchanged. A
+// move after that answer is the user's, and stored.
+TEST_F(AnsweringManagerTest, TheManagersPlacementOfTheCutWindowIsNotStoredAMoveAfterItIs) {
+    for (const bool userMoves : {false, true}) {
+        SCOPED_TRACE(userMoves ? "the user moves it afterwards" : "the user does nothing");
+        WriteIni(std::string("[set]\nformleft=10\nformtop=10\nformwidth=2147483647\nformheight=2147483647\n") +
+                 kThreeNames);
+        StartMapped(QMargins(1, 20, 1, 5));
+        const QRect cut = window->geometry();
+        wm->answerConfigure = true;
+        window->resize(cut.size() - QSize(20, 30));  // cut to the room the manager gives
+        Settle(100);
+        wm->answerConfigure = false;
+        ASSERT_EQ(window->geometry(), QRect(cut.topLeft(), cut.size() - QSize(20, 30))) << "the manager's size not kept";
+        const QRect managers = window->OuterGeometry();
+        if (userMoves) {
+            window->move(window->pos() + QPoint(30, 20));
+            Settle(100);
+        }
+        window->close();
+        const std::string ini = ReadIni();
+        const QRect want = userMoves ? managers.translated(30, 20) : QRect();
+        const std::string keys[] = {
+            "formleft=" + (userMoves ? std::to_string(want.x()) : std::string("10")) + "\n",
+            "formtop=" + (userMoves ? std::to_string(want.y()) : std::string("10")) + "\n",
+            "formwidth=" + (userMoves ? std::to_string(want.width()) : std::string("2147483647")) + "\n",
+            "formheight=" + (userMoves ? std::to_string(want.height()) : std::string("2147483647")) + "\n"};
+        for (const std::string& key : keys) EXPECT_NE(ini.find(key), std::string::npos) << key << ini;
+        window.reset();
+    }
+}
+
 // ---- states, focus and the minimize box, under the real manager ----
 
 enum class Restorer { Hotkey, Call, DisplayTime };
