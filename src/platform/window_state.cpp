@@ -361,6 +361,14 @@ private:
         auto* client = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
         auto* at = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
         QMargins m;
+        // A frame window with an alpha channel draws an invisible shadow around the frame,
+        // which the window's edges cannot tell apart from it: no frame is counted then.
+        if (frame && frame->depth == 32) {
+            free(frame);
+            free(client);
+            free(at);
+            return {};
+        }
         if (frame && client && at) {
             const int fx = frame->x + frame->border_width, fy = frame->y + frame->border_width;
             m = QMargins(at->dst_x - fx, at->dst_y - fy, fx + frame->width - (at->dst_x + client->width),

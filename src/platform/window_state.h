@@ -32,7 +32,8 @@ public:
 
     // The frame the manager has really put, or is going to put, around the window: its
     // _NET_FRAME_EXTENTS; where the manager sets none, the frame window around the mapped
-    // window; without a manager, none. Empty while the manager has not said yet.
+    // window (none when that window has an alpha channel: its edges are a shadow as much as
+    // a frame); without a manager, none. Empty while the manager has not said yet.
     virtual std::optional<QMargins> FrameExtents() const = 0;
 
     // Before each show, on the hidden window: on top, no taskbar or pager entry, no
