@@ -189,11 +189,16 @@ public:
         if (answeredSeq_ && configureHeard_ == *answeredSeq_ &&
             std::find(answer_.begin(), answer_.end(), client) != answer_.end())
             return true;
+        return false;
+    }
+    Qt::Orientations MaximizedAlone() const override {
         const xcb_window_t w = Id();
-        if (!w) return false;
+        if (!w) return {};
         const std::vector<uint32_t> states = Atoms(w, Atom("_NET_WM_STATE"));
         auto has = [&](const char* name) { return std::find(states.begin(), states.end(), Atom(name)) != states.end(); };
-        return has("_NET_WM_STATE_MAXIMIZED_VERT") != has("_NET_WM_STATE_MAXIMIZED_HORZ");
+        const bool vertical = has("_NET_WM_STATE_MAXIMIZED_VERT"), horizontal = has("_NET_WM_STATE_MAXIMIZED_HORZ");
+        if (vertical == horizontal) return {};
+        return vertical ? Qt::Vertical : Qt::Horizontal;
     }
 
     void TakeFocus() override {
@@ -446,6 +451,7 @@ public:
     void NoteConfigureAsked() override {}
     bool ConfigureStale() const override { return false; }
     bool ConfigureAnswersRequest(const QRect&) const override { return false; }
+    Qt::Orientations MaximizedAlone() const override { return {}; }
 
 private:
     QWidget* window_ = nullptr;

@@ -64,9 +64,12 @@ public:
     // Whether the client rectangle (on the root) the window has now is the manager's own
     // placement, not the user's: what its answer to the program's last request gave (the
     // first configure the server made after that request, and those it made along with it),
-    // whatever place and size that is, or a size it chose itself by maximizing the window in
-    // one direction (as managers do with a window about as big as the screen).
+    // whatever place and size that is.
     virtual bool ConfigureAnswersRequest(const QRect& client) const = 0;
+    // The one direction the manager keeps the window maximized in, when it is maximized in
+    // one only (as managers do on their own with a window about as high or as wide as the
+    // screen); none otherwise.
+    virtual Qt::Orientations MaximizedAlone() const = 0;
 
     // Gives the shown window the keyboard, after the user clicked it or showed it from the
     // tray. It takes no keyboard otherwise (PrepareToMap), so that no manager focuses it at

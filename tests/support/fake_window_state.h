@@ -18,6 +18,7 @@ public:
     bool held = false;  // the states, as HoldStates or PrepareToMap leave them
     bool staleConfigure = false;  // the configure the window hears crossed a request of its own
     bool answerConfigure = false;  // it is the manager's answer to the program's request
+    Qt::Orientations maximizedAlone;  // the manager keeps it maximized in this one direction
     std::vector<std::string> calls;
     Events events;
 
@@ -42,6 +43,7 @@ public:
     void NoteConfigureAsked() override {}
     bool ConfigureStale() const override { return staleConfigure; }
     bool ConfigureAnswersRequest(const QRect&) const override { return answerConfigure; }
+    Qt::Orientations MaximizedAlone() const override { return maximizedAlone; }
 
     // The manager's answers.
     void Map() {
