@@ -10,7 +10,7 @@
 #   --runs N       runs of each figure (default 5)
 #   --idle S       length of the idle windows (default 60)
 #   --only LIST    comma-separated among startup,bigstart,hotkey,flash,idle,clock,countdown,
-#                  scale,detection,editor
+#                  scale,detection,editor,hugesize
 #   --tree DIR     the source tree to build and measure (default: the one holding bench/)
 #   --build DIR    build folder (default: TREE/build-bench)
 #   --out DIR      results (default: bench/out)
@@ -24,7 +24,7 @@ idle=60
 presses=400
 flash_calls=5
 countdown_runs=""
-only=startup,bigstart,hotkey,flash,idle,clock,countdown,scale,detection,editor
+only=startup,bigstart,hotkey,flash,idle,clock,countdown,scale,detection,editor,hugesize
 
 while [ $# -gt 0 ]; do
     case $1 in
@@ -90,6 +90,11 @@ if [[ ",$only," == *",editor,"* ]]; then
     bash "$tree/tests/env/with-session.sh" bash "$bench/editor.sh" "$runs" "$raw/editor.tsv"
 fi
 
+if [[ ",$only," == *",hugesize,"* ]]; then
+    echo "== memory with a huge stored size: $runs runs" >&2
+    bash "$tree/tests/env/with-session.sh" bash "$bench/hugesize.sh" "$runs" "$raw/hugesize.tsv"
+fi
+
 if [[ ",$only," == *",detection,"* ]]; then
     echo "== encoding of short files" >&2
     "$build/tools/detection" "$build/detection" 10000 >"$raw/detection.tsv" || true
@@ -124,5 +129,9 @@ fi
     if [ -s "$raw/editor.tsv" ]; then
         echo
         bash "$bench/summarize_editor.sh" "$raw/editor.tsv"
+    fi
+    if [ -s "$raw/hugesize.tsv" ]; then
+        echo
+        bash "$bench/hugesize.sh" --summary "$raw/hugesize.tsv"
     fi
 } | tee "$out/summary.md"

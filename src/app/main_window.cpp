@@ -752,6 +752,25 @@ void TFrmMain_mivo::NoteGeometry() {
         }
         return;
     }
+    // Maximized by the manager in one direction alone (a window about as high as the screen
+    // made exactly as high), the window keeps the place and size asked in the other: a
+    // change in that direction only is the manager's too.
+    const Qt::Orientations alone = windowState_->MaximizedAlone();
+    const bool acrossKept =
+        (alone == Qt::Vertical && now.x() == askedClient_.x() && now.width() == askedClient_.width()) ||
+        (alone == Qt::Horizontal && now.y() == askedClient_.y() && now.height() == askedClient_.height());
+    if (windowState_->ConfigureAnswersRequest(now) || acrossKept) {
+        // The manager's own place or size for what was asked (it keeps a window as big as
+        // the screens on them, or makes it as high as the screen): where the window is now,
+        // and what later configures are measured against, but not the user's doing.
+        if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_)
+            placed_ = now.marginsAdded(extents_);
+        askedClient_ = now;
+        earlierPlaces_.clear();
+        earlierSizes_.clear();
+        refitted_ = false;
+        return;
+    }
     if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_) {
         userGeometry_ = true;
         placed_ = geometry().marginsAdded(extents_);

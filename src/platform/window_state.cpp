@@ -184,8 +184,26 @@ public:
         // A request queued behind the toolkit's configure: whatever the server generates
         // after it has both carries its sequence number or a later one.
         configureAsked_ = xcb_no_operation(c_).sequence;
+        answerOpen_ = true;
     }
     bool ConfigureStale() const override { return int32_t(configureHeard_ - configureAsked_) < 0; }
+    bool ConfigureAnswersRequest(const QRect& client) const override {
+        // Of the answer only what it said: a move the program makes itself afterwards (a
+        // drag without the platform's) is heard at once, before any configure.
+        if (answeredSeq_ && configureHeard_ == *answeredSeq_ &&
+            std::find(answer_.begin(), answer_.end(), client) != answer_.end())
+            return true;
+        return false;
+    }
+    Qt::Orientations MaximizedAlone() const override {
+        const xcb_window_t w = Id();
+        if (!w) return {};
+        const std::vector<uint32_t> states = Atoms(w, Atom("_NET_WM_STATE"));
+        auto has = [&](const char* name) { return std::find(states.begin(), states.end(), Atom(name)) != states.end(); };
+        const bool vertical = has("_NET_WM_STATE_MAXIMIZED_VERT"), horizontal = has("_NET_WM_STATE_MAXIMIZED_HORZ");
+        if (vertical == horizontal) return {};
+        return vertical ? Qt::Vertical : Qt::Horizontal;
+    }
 
     void TakeFocus() override {
         const xcb_window_t w = Id();
@@ -212,7 +230,27 @@ private:
             // Heard before the toolkit handles it: the configure a resize or move event
             // comes from.
             auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-            if (window_->internalWinId() && e->window == Id()) configureHeard_ = event->full_sequence;
+            if (window_->internalWinId() && e->window == Id()) {
+                configureHeard_ = event->full_sequence;
+                // The first one made after the program's request is the manager's answer;
+                // the server gives the others of the same answer the same number.
+                if (answerOpen_ && !ConfigureStale()) {
+                    answerOpen_ = false;
+                    answeredSeq_ = configureHeard_;
+                    answer_.clear();
+                }
+                if (answeredSeq_ && configureHeard_ == *answeredSeq_) {
+                    // Where the answer puts the window on the root: a real configure gives
+                    // the place in the frame, a synthetic one the place on the root.
+                    QPoint at(e->x, e->y);
+                    if (!(event->response_type & 0x80)) {
+                        auto* r = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, e->window, root_, 0, 0), nullptr);
+                        if (r) at = QPoint(r->dst_x, r->dst_y);
+                        free(r);
+                    }
+                    answer_.push_back(QRect(at, QSize(e->width, e->height)));
+                }
+            }
             return false;
         }
         if (kind != XCB_PROPERTY_NOTIFY) return false;
@@ -332,6 +370,14 @@ private:
         auto* client = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
         auto* at = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
         QMargins m;
+        // A frame window with an alpha channel draws an invisible shadow around the frame,
+        // which the window's edges cannot tell apart from it: no frame is counted then.
+        if (frame && frame->depth == 32) {
+            free(frame);
+            free(client);
+            free(at);
+            return {};
+        }
         if (frame && client && at) {
             const int fx = frame->x + frame->border_width, fy = frame->y + frame->border_width;
             m = QMargins(at->dst_x - fx, at->dst_y - fy, fx + frame->width - (at->dst_x + client->width),
@@ -368,6 +414,9 @@ private:
     bool answered_ = false;   // and the manager's answer heard
     uint32_t requestSequence_ = 0;
     uint32_t configureAsked_ = 0, configureHeard_ = 0;
+    bool answerOpen_ = false;  // a request of a place or size the manager has not answered
+    std::optional<uint32_t> answeredSeq_;  // the number of the configures of its answer
+    std::vector<QRect> answer_;             // and the client rectangles they gave
     QTimer withdrawWait_, iconifyWait_;
     mutable std::map<std::string, xcb_atom_t> atoms_;
 };
@@ -405,6 +454,8 @@ public:
     void DropFocusInput() override {}
     void NoteConfigureAsked() override {}
     bool ConfigureStale() const override { return false; }
+    bool ConfigureAnswersRequest(const QRect&) const override { return false; }
+    Qt::Orientations MaximizedAlone() const override { return {}; }
 
 private:
     QWidget* window_ = nullptr;

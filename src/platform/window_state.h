@@ -5,6 +5,7 @@
 // window. The X11 form is the real one; elsewhere (Wayland, Windows) every question has the
 // answer of a manager that does as it is told. Tests pass a double.
 #include <QMargins>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +32,8 @@ public:
 
     // The frame the manager has really put, or is going to put, around the window: its
     // _NET_FRAME_EXTENTS; where the manager sets none, the frame window around the mapped
-    // window; without a manager, none. Empty while the manager has not said yet.
+    // window (none when that window has an alpha channel: its edges are a shadow as much as
+    // a frame); without a manager, none. Empty while the manager has not said yet.
     virtual std::optional<QMargins> FrameExtents() const = 0;
 
     // Before each show, on the hidden window: on top, no taskbar or pager entry, no
@@ -59,6 +61,15 @@ public:
     virtual void NoteConfigureAsked() = 0;
     // Whether the configure the window hears now is such an earlier one.
     virtual bool ConfigureStale() const = 0;
+    // Whether the client rectangle (on the root) the window has now is the manager's own
+    // placement, not the user's: what its answer to the program's last request gave (the
+    // first configure the server made after that request, and those it made along with it),
+    // whatever place and size that is.
+    virtual bool ConfigureAnswersRequest(const QRect& client) const = 0;
+    // The one direction the manager keeps the window maximized in, when it is maximized in
+    // one only (as managers do on their own with a window about as high or as wide as the
+    // screen); none otherwise.
+    virtual Qt::Orientations MaximizedAlone() const = 0;
 
     // Gives the shown window the keyboard, after the user clicked it or showed it from the
     // tray. It takes no keyboard otherwise (PrepareToMap), so that no manager focuses it at

@@ -7,8 +7,9 @@
 # SKIPPED) when this machine cannot run the desktop.
 #
 # With MIVO_WAYLAND_NO_PORTAL set there is no portal. MIVO_WAYLAND_COMPOSITOR=mutter: GNOME's
-# compositor in place of KWin, without a portal. MIVO_WAYLAND_LOGS set: the desktop's
-# logs are shown when CMD fails.
+# compositor in place of KWin, without a portal; MIVO_WAYLAND_COMPOSITOR=weston: Weston's
+# headless backend with its XWayland, without a portal. MIVO_WAYLAND_LOGS set: the
+# desktop's logs are shown when CMD fails.
 #
 # Exported to CMD: WAYLAND_DISPLAY, DISPLAY (KWin's XWayland), DBUS_SESSION_BUS_ADDRESS,
 # XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=KDE, HOME, XDG_RUNTIME_DIR, XDG_CONFIG_HOME,
@@ -66,6 +67,7 @@ export XDG_RUNTIME_DIR=$SESSION_DIR/run
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
 export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
 [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = mutter ] && export XDG_CURRENT_DESKTOP=GNOME
+[ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = weston ] && export XDG_CURRENT_DESKTOP=weston
 export MIVO_SESSION_DIR=$SESSION_DIR
 unset DISPLAY WAYLAND_DISPLAY SESSION_MANAGER QT_QPA_PLATFORM
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
@@ -73,7 +75,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 # The session bus. With MIVO_WAYLAND_NO_PORTAL set it starts no service on demand, so the
 # desktop has no portal at all (as sway or GNOME 43 to 47 for global shortcuts).
 services=/usr/share/dbus-1/services
-[ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = mutter ] && MIVO_WAYLAND_NO_PORTAL=1
+[ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" != kwin ] && MIVO_WAYLAND_NO_PORTAL=1
 if [ -n "${MIVO_WAYLAND_NO_PORTAL:-}" ]; then
     services=$SESSION_DIR/no-services
     mkdir -p "$services"
@@ -121,6 +123,25 @@ if [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = mutter ]; then
     [ -n "$auth" ] && export XAUTHORITY=$auth
     # Wait until XWayland answers.
     for i in $(seq 200); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+elif [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = weston ]; then
+    # Weston 10 with its desktop shell on the headless backend (no GPU, no seat). Its
+    # XWayland starts at the first X client; Weston says at once which display it listens on.
+    command -v weston >/dev/null 2>&1 || skip "weston is not installed"
+    socket=wayland-mivo-$$
+    weston --backend=headless-backend.so --xwayland --socket="$socket" --width=1280 --height=800 \
+        --idle-time=0 >"$LOGS/weston.log" 2>&1 &
+    started+=($!)
+    weston_pid=$!
+    for i in $(seq 300); do
+        grep -q 'xserver listening on display' "$LOGS/weston.log" && break
+        kill -0 "$weston_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$LOGS/weston.log" | head -n1)
+    [ -n "$display" ] || { tail -20 "$LOGS/weston.log" >&2; skip "weston did not start with XWayland"; }
+    echo "$display" >"$SESSION_DIR/xdisplay"
+    for i in $(seq 200); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+    DISPLAY=$display xdpyinfo >/dev/null 2>&1 || { tail -20 "$LOGS/weston.log" >&2; skip "weston's XWayland did not answer"; }
 else
 # KWin. The installed binary carries a file capability that a container may refuse to
 # grant ("Operation not permitted"); a plain copy runs without it.

@@ -17,6 +17,8 @@ public:
     bool canIconify = true;
     bool held = false;  // the states, as HoldStates or PrepareToMap leave them
     bool staleConfigure = false;  // the configure the window hears crossed a request of its own
+    bool answerConfigure = false;  // it is the manager's answer to the program's request
+    Qt::Orientations maximizedAlone;  // the manager keeps it maximized in this one direction
     std::vector<std::string> calls;
     Events events;
 
@@ -40,6 +42,8 @@ public:
     void DropFocusInput() override { calls.push_back("drop-focus"); }
     void NoteConfigureAsked() override {}
     bool ConfigureStale() const override { return staleConfigure; }
+    bool ConfigureAnswersRequest(const QRect&) const override { return answerConfigure; }
+    Qt::Orientations MaximizedAlone() const override { return maximizedAlone; }
 
     // The manager's answers.
     void Map() {

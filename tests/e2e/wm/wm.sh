@@ -10,8 +10,8 @@
 #   alt_tab       Alt+Tab never gives the window the focus
 #   focus         neither the start nor a restore nor a call takes the focus from another window
 #   minimize      F3 takes the window off the screen; F3 again brings it back at its place
-#   floating      a tiling manager floats the window at its stored size; a call leaves no
-#                 old text painted
+#   floating      a tiling manager floats the window at its stored size; a call and the
+#                 manager's resizes leave no old text painted
 #   looks         the see-through look and the border keep the outer place and size, also
 #                 from a start with both looks on, and a close in a look stores the place
 #   huge_size     formwidth=formheight=2147483647: memory near the normal figure, the numbers
@@ -175,6 +175,14 @@ datanameone=1
   xdotool key F4
   wait_at "300 200 600 180" "a call"
   poll 5 text_centred || fail "after F4 the text is not alone in the middle: box $(text_box) in $(client_rect "$win") under $WM"
+  # Resized by the manager, larger and then smaller: the text is drawn again in the middle
+  # and nothing of the old picture is left.
+  for size in "800 300" "400 120"; do
+    before=$(client_rect "$win")
+    i3-msg "[id=$win] resize set ${size% *} px ${size#* } px" >/dev/null
+    poll 5 eval '[ "$(client_rect "$win")" != "$before" ]' || fail "i3 did not resize the window to $size"
+    poll 5 text_centred || fail "after i3's resize to $size the text is not alone in the middle: box $(text_box) in $(client_rect "$win")"
+  done
   close_app
   ;;
 

@@ -400,6 +400,56 @@ TEST_F(AnsweringManagerTest, AConfigureMadeOfEarlierRequestsIsPutBack) {
     window.reset();
 }
 
+// The manager's own answer to the window cut to the screens (moved onto them, or made exactly
+// as high as the screen by maximizing it in that direction alone) is not the user's doing: the
+// shutdown writes the numbers read back unchanged. A move after that answer is the user's, and
+// stored.
+TEST_F(AnsweringManagerTest, TheManagersPlacementOfTheCutWindowIsNotStoredAMoveAfterItIs) {
+    struct Case {
+        const char* name;
+        bool maximizedVertically;  // else the answer to the request
+        QPoint userMove;           // none: the user does nothing
+    };
+    const Case cases[] = {
+        {"answer, no move", false, {}},
+        {"answer, then moved", false, {30, 20}},
+        {"made as high as the screen, no move", true, {}},
+        {"made as high as the screen, then moved sideways", true, {30, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIni(std::string("[set]\nformleft=10\nformtop=10\nformwidth=2147483647\nformheight=2147483647\n") +
+                 kThreeNames);
+        StartMapped(QMargins(1, 20, 1, 5));
+        const QRect cut = window->geometry();
+        if (c.maximizedVertically)
+            wm->maximizedAlone = Qt::Vertical;
+        else
+            wm->answerConfigure = true;
+        window->resize(cut.size() - (c.maximizedVertically ? QSize(0, 30) : QSize(20, 30)));
+        Settle(100);
+        wm->answerConfigure = false;
+        ASSERT_EQ(window->geometry().size(), cut.size() - (c.maximizedVertically ? QSize(0, 30) : QSize(20, 30)))
+            << "the manager's size not kept";
+        const QRect managers = window->OuterGeometry();
+        if (!c.userMove.isNull()) {
+            window->move(window->pos() + c.userMove);
+            Settle(100);
+        }
+        window->close();
+        const std::string ini = ReadIni();
+        const QRect want = managers.translated(c.userMove);
+        const bool moved = !c.userMove.isNull();
+        const std::string keys[] = {
+            "formleft=" + (moved ? std::to_string(want.x()) : "10") + "\n",
+            "formtop=" + (moved ? std::to_string(want.y()) : "10") + "\n",
+            "formwidth=" + (moved ? std::to_string(want.width()) : "2147483647") + "\n",
+            "formheight=" + (moved ? std::to_string(want.height()) : "2147483647") + "\n"};
+        for (const std::string& k : keys) EXPECT_NE(ini.find(k), std::string::npos) << k << ini;
+        window.reset();
+    }
+}
+
 // ---- states, focus and the minimize box, under the real manager ----
 
 enum class Restorer { Hotkey, Call, DisplayTime };
