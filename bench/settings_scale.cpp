@@ -11,7 +11,8 @@
 //                                  program does it before its first frame: prints the early
 //                                  read's time (started, then waited for at once), the main
 //                                  thread's time after it (the window's opening, its reads,
-//                                  the current class split, its pass when drawn at once), in ms
+//                                  the current class split unless the early read split it,
+//                                  its pass when drawn at once), in ms
 //   settings_scale --start-alone FILE   the main thread's part alone, with no early read before
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,7 +112,11 @@ double WindowStart(const fs::path& path) {
             const mivo::IniFile ini(path);
             mivo::ReadStartupSettings(ini, state, classList);
         }
-        state.NameList = mivo::NameList::Split(std::move(classList));
+        // As RollCall::LoadStartClass: the early read's split when it is of this very text.
+        if (std::optional<mivo::NameList> early = mivo::TakeEarlySplit(classList))
+            state.NameList = std::move(*early);
+        else
+            state.NameList = mivo::NameList::Split(std::move(classList));
         if (state.NameList.size() < mivo::RollCall::kPassLaterFrom) mivo::BuildCallOrder(state, random, state.Sequential);
         if (state.NameList.empty()) std::exit(1);
     });

@@ -8,6 +8,7 @@
 #include "settings/encoding.h"
 #include "settings/ini_file.h"
 #include "settings/startup_settings.h"
+#include "settings/name_list.h"
 #include "temp_folder.h"
 
 namespace mivo {
@@ -26,6 +27,7 @@ constexpr std::string_view kUtf8Ini =
 struct Outcome {
     WindowSettings window;
     std::string voice, classList, bytes;
+    std::vector<std::string> names;  // the current class as the window loads it
     TextEncoding encoding = TextEncoding::Utf8;
 };
 
@@ -35,7 +37,12 @@ Outcome StartAndClose(const fs::path& file) {
     RunState state;
     {
         IniFile ini(file);
-        out.window = ReadStartupSettings(ini, state, out.classList);
+        SharedText classList;
+        out.window = ReadStartupSettings(ini, state, classList);
+        out.classList = classList.View();
+        std::optional<NameList> early = TakeEarlySplit(classList);
+        const NameList names = early ? std::move(*early) : NameList::Split(classList);
+        for (std::string_view name : names) out.names.emplace_back(name);
         out.voice = state.VoiceName;
         WindowSettings moved = out.window;
         moved.left += 100;
@@ -81,6 +88,7 @@ TEST_P(EarlyRead, StartsAndClosesAsWithoutIt) {
     EXPECT_EQ(with.window.fontName, without.window.fontName);
     EXPECT_EQ(with.voice, without.voice);
     EXPECT_EQ(with.classList, without.classList);
+    EXPECT_EQ(with.names, without.names);
     EXPECT_EQ(with.encoding, without.encoding);
     EXPECT_EQ(with.bytes, without.bytes);
 }
@@ -121,10 +129,31 @@ TEST(EarlyRead, TakenOverValuesAreTheFilesOwn) {
         EXPECT_EQ(out.window.fontName, "宋体");
         EXPECT_EQ(out.voice, "晓晓");
         EXPECT_EQ(out.classList, "|王五|赵六");
+        EXPECT_EQ(out.names, (std::vector<std::string>{"王五", "赵六"}));
         EXPECT_EQ(out.encoding, text == kUtf8Ini ? TextEncoding::Utf8 : TextEncoding::Gb18030);
         EXPECT_EQ(IniFile(file).ReadString("set", "labelfontname", ""), "黑体");
         EXPECT_EQ(IniFile(file).ReadInteger("set", "formleft", 0), 112);
     }
+}
+
+// The early split is handed out once, and only for the very text it was split from: the same
+// names in a copy of the list, or another class of the same bytes, are split anew.
+TEST(EarlyRead, SplitIsTakenOnceAndOnlyForTheTextItCameFrom) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, kUtf8Ini);
+    // The window's opening, right after the early read: it takes the early read's bytes over.
+    auto classOf = [&](const char* key) { return IniFile(file).ReadShared("data", key); };
+    SettingsPrefetch(file).Wait();
+    EXPECT_FALSE(TakeEarlySplit(SharedText(std::string(classOf("1").View()))));  // a copy
+    SettingsPrefetch(file).Wait();
+    EXPECT_FALSE(TakeEarlySplit(classOf("0")));
+    SettingsPrefetch(file).Wait();
+    const SharedText current = classOf("1");
+    const std::optional<NameList> taken = TakeEarlySplit(current);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, (std::vector<std::string>{"王五", "赵六"}));
+    EXPECT_FALSE(TakeEarlySplit(current));  // once
 }
 
 }  // namespace
