@@ -204,10 +204,11 @@ countdown() {
 }
 
 # bigstart RUN: the program started with the installed set.ini and with each large file of
-# $BIG_FILES (lines of shape, classes, names, bytes, path), in an order that turns each run;
-# one line each into bigstart.tsv: run, shape, bytes, first paint ms, CPU ms, VmHWM kB.
+# $BIG_FILES (lines of shape, classes, names, bytes, path), in an order that turns each run,
+# $BIG_LAUNCHES times over; one line each into bigstart.tsv: run, shape, bytes, first paint
+# ms, CPU ms, VmHWM kB.
 bigstart() {
-    local run=$1 dir i n kind bytes path
+    local run=$1 dir i n kind bytes path rep
     local -a kinds=(default) sizes=(0) paths=("$SET_INI")
     while IFS=$'\t' read -r kind _ _ bytes path; do
         kinds+=("$kind") sizes+=("$bytes") paths+=("$path")
@@ -216,14 +217,17 @@ bigstart() {
     dir=$work/bigstart
     mkdir -p "$dir"
     [ -x "$dir/mivo" ] || cp "$MIVO" "$dir/mivo"
-    for k in $(seq 0 $((n - 1))); do
-        i=$(((k + run) % n))
-        cp "${paths[$i]}" "$dir/set.ini"
-        launch_mivo "$dir"
-        sleep 1
-        [ "$run" -gt 0 ] && printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$run" "${kinds[$i]}" "${sizes[$i]}" "$PAINT_MS" \
-            "$CPU_MS" "$("$PROBE" hwm "$PID")" >>"$RAW/bigstart.tsv"
-        stop_all
+    for rep in $(seq "${BIG_LAUNCHES:-3}"); do
+        for k in $(seq 0 $((n - 1))); do
+            i=$(((k + run + rep) % n))
+            cp "${paths[$i]}" "$dir/set.ini"
+            launch_mivo "$dir"
+            sleep 1
+            [ "$run" -gt 0 ] && printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$run" "${kinds[$i]}" "${sizes[$i]}" "$PAINT_MS" \
+                "$CPU_MS" "$("$PROBE" hwm "$PID")" >>"$RAW/bigstart.tsv"
+            stop_all
+        done
+        [ "$run" -gt 0 ] || break  # the warm-up run once
     done
 }
 

@@ -102,6 +102,19 @@ fi
 
 if [[ ",$only," == *",bigstart,"* ]]; then
     "$build/tools/settings_scale" --write "$build/bigstart" >"$raw/bigstart-files.tsv"
+    # The start's work on each file, in a fresh process each time, 3 times a run: run, shape,
+    # bytes, early read ms, main thread ms after it, main thread ms with no early read.
+    echo "== the start's work on the large files: $runs runs" >&2
+    for run in $(seq "$runs"); do
+        for rep in 1 2 3; do
+            { printf 'default\t0\t0\t0\t%s\n' "$tree/data/set.ini"; cat "$raw/bigstart-files.tsv"; } |
+                while IFS=$'\t' read -r kind _ _ bytes path; do
+                    read -r early main < <("$build/tools/settings_scale" --start "$path")
+                    alone=$("$build/tools/settings_scale" --start-alone "$path")
+                    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$run" "$kind" "$bytes" "$early" "$main" "$alone"
+                done
+        done
+    done >"$raw/bigstart-work.tsv"
 fi
 export BIG_FILES=$raw/bigstart-files.tsv
 

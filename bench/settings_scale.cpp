@@ -7,6 +7,13 @@
 //
 //   settings_scale FOLDER RUNS     prints one line per file and measurement
 //   settings_scale --write FOLDER  writes the same files for the launch figures and lists them
+//   settings_scale --start FILE    the start's work on FILE in this fresh process, as the
+//                                  program does it before its first frame: prints the early
+//                                  read's time (started, then waited for at once), the main
+//                                  thread's time after it (the window's opening, its reads,
+//                                  the current class split unless the early read split it,
+//                                  its pass when drawn at once), in ms
+//   settings_scale --start-alone FILE   the main thread's part alone, with no early read before
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,14 +24,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "rollcall/call_order.h"
+#include "rollcall/roll_call.h"
 #include "settings/ini_file.h"
 #include "settings/run_state.h"
 #include "settings/settings_path.h"
+#include "settings/settings_prefetch.h"
 #include "settings/startup_settings.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +102,26 @@ void StartupRead(const fs::path& path, size_t expectedNames) {
     }
 }
 
+// The window's start-up reads (FormCreate, RollCall::LoadStartClass), in ms.
+double WindowStart(const fs::path& path) {
+    return Ms([&] {
+        mivo::RunState state;
+        mivo::CallRandom random;
+        mivo::SharedText classList;
+        {
+            const mivo::IniFile ini(path);
+            mivo::ReadStartupSettings(ini, state, classList);
+        }
+        // As RollCall::LoadStartClass: the early read's split when it is of this very text.
+        if (std::optional<mivo::NameList> early = mivo::TakeEarlySplit(classList))
+            state.NameList = std::move(*early);
+        else
+            state.NameList = mivo::NameList::Split(std::move(classList));
+        if (state.NameList.size() < mivo::RollCall::kPassLaterFrom) mivo::BuildCallOrder(state, random, state.Sequential);
+        if (state.NameList.empty()) std::exit(1);
+    });
+}
+
 // The editor's save of the current class with one name changed, through the opening the
 // editor keeps while it is open (made here, as the editor makes it when it opens).
 void EditorSave(const fs::path& path, const std::string& key, const std::string& list, size_t expectedNames) {
@@ -144,8 +174,22 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    // A fresh process each time: the first touch of the memory is part of the cost, as it is
+    // in a launch. The early read is waited for at once, so its time is its whole duration;
+    // in the program it runs beside the toolkit's start.
+    if (argc == 3 && (std::string(argv[1]) == "--start" || std::string(argv[1]) == "--start-alone")) {
+        const fs::path file = argv[2];
+        if (std::string(argv[1]) == "--start-alone") {
+            std::printf("%.3f\n", WindowStart(file));
+            return 0;
+        }
+        const double early = Ms([&] { mivo::SettingsPrefetch(file).Wait(); });
+        const double main = WindowStart(file);
+        std::printf("%.3f %.3f\n", early, main);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: settings_scale FOLDER RUNS | settings_scale --write FOLDER\n");
+        std::fprintf(stderr, "usage: settings_scale FOLDER RUNS | settings_scale --write FOLDER | settings_scale --start[-alone] FILE\n");
         return 2;
     }
     const fs::path folder = argv[1];

@@ -158,9 +158,42 @@ if [ -s "$raw/bigstart.tsv" ]; then
         done
         exponent=$(awk -v ts="$(med <"$tmp/extra.$kind.$small")" -v tb="$(med <"$tmp/extra.$kind.$big")" \
             -v s="$small" -v b="$big" 'BEGIN { if (ts <= 0 || tb <= 0) print "-"; else printf "%.2f", log(tb / ts) / log(b / s) }')
+        extras=$(for bytes in $sizes; do med <"$tmp/extra.$kind.$bytes"; done | awk '{printf "%s%+.1f", (NR > 1 ? ", " : ""), $1}')
         echo "| launch growth with size ($kind): exponent of the time over the installed file's, $(awk -v s="$small" -v b="$big" \
-            'BEGIN {printf "%.1f to %.1f MB", s / 1e6, b / 1e6}') | $exponent | 1 = linear | | linear (<= 1.15) |" \
-            "$( [ "$exponent" = - ] && echo "-" || met "$exponent <= 1.15") |"
+            'BEGIN {printf "%.1f to %.1f MB", s / 1e6, b / 1e6}') (extra ms at each size: $extras) | $exponent | 1 = linear | |" \
+            "(the start's work below) | |"
+    done
+fi
+
+# The start's work on the same files in a fresh process each time (settings_scale --start).
+if [ -s "$raw/bigstart-work.tsv" ]; then
+    f=$raw/bigstart-work.tsv
+    sel() { awk -F'\t' -v k="$1" -v b="$2" -v c="$3" '$2 == k && $3 == b {print $c}' "$f"; }
+    both() { awk -F'\t' -v k="$1" -v b="$2" '$2 == k && $3 == b {print $4 + $5}' "$f"; }
+    d_both=$(both default 0 | med)
+    d_alone=$(sel default 0 6 | med)
+    echo "| the start's work, installed set.ini, fresh process: early read / main thread after it / main thread with no early read, ms |" \
+        "$(sel default 0 4 | cell 2) / $(sel default 0 5 | cell 2) / $(sel default 0 6 | cell 2) | | | | |"
+    for kind in classes names; do
+        sizes=$(awk -F'\t' -v k="$kind" '$2 == k {print $3}' "$f" | sort -un)
+        [ -n "$sizes" ] || continue
+        for bytes in $sizes; do
+            echo "| the start's work, $kind file of $(awk -v b="$bytes" 'BEGIN {printf "%.1f", b / 1e6}') MB: early read / main" \
+                "thread after it / main thread with no early read, ms | $(sel "$kind" "$bytes" 4 | cell 2) /" \
+                "$(sel "$kind" "$bytes" 5 | cell 2) / $(sel "$kind" "$bytes" 6 | cell 2) | | | | |"
+        done
+        small=$(head -n 1 <<<"$sizes")
+        big=$(tail -n 1 <<<"$sizes")
+        grow() {  # grow SMALL_MEDIAN BIG_MEDIAN FLOOR: exponent of the time over the floor's
+            awk -v ts="$1" -v tb="$2" -v d="$3" -v s="$small" -v b="$big" \
+                'BEGIN { if (ts - d <= 0 || tb - d <= 0) print "-"; else printf "%.2f", log((tb - d) / (ts - d)) / log(b / s) }'
+        }
+        e_both=$(grow "$(both "$kind" "$small" | med)" "$(both "$kind" "$big" | med)" "$d_both")
+        e_alone=$(grow "$(sel "$kind" "$small" 6 | med)" "$(sel "$kind" "$big" 6 | med)" "$d_alone")
+        echo "| growth of the start's work with size ($kind), $(awk -v s="$small" -v b="$big" \
+            'BEGIN {printf "%.1f to %.1f MB", s / 1e6, b / 1e6}'): exponent of early read + main thread (of the" \
+            "main thread with no early read) over the installed file's | $e_both ($e_alone) | 1 = linear | |" \
+            "linear (<= 1.15) | $( [ "$e_both" = - ] && echo "-" || met "$e_both <= 1.15") |"
     done
 fi
 

@@ -8,6 +8,8 @@
 #include "../platform/messages.h"
 #include "../platform/single_instance.h"
 #include "../platform/toolkit_translations.h"
+#include "../settings/settings_path.h"
+#include "../settings/settings_prefetch.h"
 #include "main_window.h"
 
 namespace {
@@ -50,6 +52,9 @@ int RunCommand(int argc, char* argv[], mivo::HotkeyAction action) {
 int main(int argc, char* argv[]) {
     if (argc >= 2)
         if (auto action = mivo::CommandOption(argv[1])) return RunCommand(argc, argv, *action);
+    // A large set.ini is read while the toolkit starts; the window's first opening of the
+    // file takes the work over.
+    mivo::SettingsPrefetch settings(mivo::FindSettingsPath());
 #ifndef _WIN32
     // Placing the window, keeping it on top and grabbing keys need X11; under Wayland the
     // program runs through XWayland. (Windows has one platform; Wine passes DISPLAY on.)
@@ -68,6 +73,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    settings.Wait();
     mivo::TFrmMain_mivo FrmMain_mivo;
     instance.SetCommandHandler(
         [&FrmMain_mivo](mivo::HotkeyAction action) { FrmMain_mivo.HotKeyAction(action); });

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "settings/run_state.h"
+#include "settings/settings_prefetch.h"
 
 namespace mivo {
 
@@ -179,7 +180,10 @@ void RollCall::LoadClassNames(std::string_view classList) { mivo::LoadClassNames
 void RollCall::LoadClassNames(SharedText classList) { mivo::LoadClassNames(state_, Random, std::move(classList)); }
 
 void RollCall::LoadStartClass(SharedText classList) {
-    state_.NameList = NameList::Split(std::move(classList));
+    if (std::optional<NameList> early = TakeEarlySplit(classList))
+        state_.NameList = std::move(*early);
+    else
+        state_.NameList = NameList::Split(std::move(classList));
     state_.CallPos = 0;
     state_.CallOrder.clear();
     if (state_.NameList.size() < kPassLaterFrom) EnsurePass();

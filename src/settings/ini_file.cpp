@@ -194,6 +194,13 @@ void IniFile::Parse() const {
         wellFormed_ = encoding_ == TextEncoding::Utf8 && survey.stray == 0;
     }
     lines_.clear();
+    // Room for every line at once: growing through the sizes below would copy the lines
+    // again and again and fault in twice the memory.
+    std::size_t feeds = 1;
+    for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '\n', bytes.data() + bytes.size() - p)));
+         ++p)
+        ++feeds;
+    lines_.reserve(feeds);
     defaultEnding_ = {};
     located_ = false;
     for (std::size_t pos = 0; pos < bytes.size();) {

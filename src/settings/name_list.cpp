@@ -1,6 +1,7 @@
 #include "settings/name_list.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -19,21 +20,38 @@ constexpr auto kStop = [] {  // a break or a quote
     return is;
 }();
 
+constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = 0x7F7F7F7F7F7F7F7Full;
+
+// The high bit of each byte of `w` that is `c`, and of no other byte.
+inline uint64_t Bytes(uint64_t w, unsigned char c) {
+    const uint64_t x = w ^ (kOnes * c);
+    return ~(((x & kLows) + kLows) | x | kLows);
+}
+
+// Index of the lowest flagged byte of a nonzero mask, in memory order (little-endian words).
+inline std::size_t FirstFlagged(uint64_t mask) { return static_cast<std::size_t>(std::countr_zero(mask)) / 8; }
+
+inline uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+
 // Where the name that starts at `i` ends: at the next "|" or line break outside a quoted
 // stretch, or at the end. "|", the quotes and the line breaks are ASCII, and no byte of a
 // multibyte UTF-8 character is below 0x80, so a byte scan never splits a character.
 std::size_t NameEnd(std::string_view value, std::size_t i) {
     const std::size_t n = value.size();
     for (;;) {
-        // Eight bytes at a time while none of them is a break or a quote.
-        constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-        auto has = [](uint64_t w, unsigned char c) {
-            const uint64_t x = w ^ (kOnes * c);
-            return (x - kOnes) & ~x & kHighs;
-        };
-        for (uint64_t w; i + 8 <= n; i += 8) {
-            std::memcpy(&w, value.data() + i, 8);
-            if (has(w, '|') | has(w, '\r') | has(w, '\n') | has(w, '"') | has(w, '\'')) break;
+        // Eight bytes at a time up to the first break or quote.
+        for (; i + 8 <= n; i += 8) {
+            const uint64_t w = Word(value.data() + i);
+            const uint64_t stop = Bytes(w, '|') | Bytes(w, '\r') | Bytes(w, '\n') | Bytes(w, '"') | Bytes(w, '\'');
+            if (stop) {
+                i += FirstFlagged(stop);
+                break;
+            }
         }
         while (i < n && !kStop[static_cast<unsigned char>(value[i])]) ++i;
         if (i == n || kBreak[static_cast<unsigned char>(value[i])]) return i;
@@ -41,6 +59,17 @@ std::size_t NameEnd(std::string_view value, std::size_t i) {
         const std::size_t close = value.find(value[i], i + 1);
         i = close == std::string_view::npos ? n : close + 1;
     }
+}
+
+// How many bytes of `text` are "|", CR or LF.
+std::size_t Breaks(std::string_view text) {
+    std::size_t count = 0, i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        const uint64_t w = Word(text.data() + i);
+        count += static_cast<std::size_t>(std::popcount(Bytes(w, '|') | Bytes(w, '\r') | Bytes(w, '\n')));
+    }
+    for (; i < text.size(); ++i) count += kBreak[static_cast<unsigned char>(text[i])];
+    return count;
 }
 
 // Calls name(start, end) for each name of a class list, in order.
@@ -93,9 +122,7 @@ NameList NameList::Split(SharedText classList) {
     if (list.text_.size() > std::numeric_limits<uint32_t>::max())
         list.text_ = list.text_.substr(0, std::numeric_limits<uint32_t>::max());
     // Made in one piece: every name but the first ends at a "|" or a line break.
-    std::size_t breaks = 1;
-    for (char c : list.text_) breaks += (c == '|') | (c == '\r') | (c == '\n');
-    list.starts_.reserve(breaks);
+    list.starts_.reserve(Breaks(list.text_) + 1);
     ForEachName(list.text_, [&](std::size_t start, std::size_t) { list.starts_.push_back(static_cast<uint32_t>(start)); });
     if (list.starts_.empty()) return NameList();
     // A list of mostly empty names ("|||") was given far more room than it takes.

@@ -101,13 +101,18 @@ void MakeUserSettings(const fs::path& userFile, const fs::path& installedDefault
     }
 }
 
-fs::path SettingsPath() {
+fs::path FindSettingsPath() {
     std::error_code ec;
     const fs::path exe = ExecutablePath();
     if (exe.empty()) return fs::absolute("set.ini", ec);
-    const fs::path folder = exe.parent_path();
-    const fs::path chosen = ChooseSettingsPath(folder, UserSettingsPath());
-    if (chosen.parent_path() != folder) MakeUserSettings(chosen, InstalledDefaultPath(folder));
+    return ChooseSettingsPath(exe.parent_path(), UserSettingsPath());
+}
+
+fs::path SettingsPath() {
+    const fs::path chosen = FindSettingsPath();
+    const fs::path exe = ExecutablePath();
+    if (!exe.empty() && chosen.parent_path() != exe.parent_path())
+        MakeUserSettings(chosen, InstalledDefaultPath(exe.parent_path()));
     return chosen;
 }
 

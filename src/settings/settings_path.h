@@ -12,6 +12,8 @@ class IniFile;
 // and a folder the user cannot write or one that came with an installed default) keeps the
 // user's own file, UserSettingsPath(), made from the installed default when it is missing.
 std::filesystem::path SettingsPath();
+// The same choice, without making the user's own file when it is missing.
+std::filesystem::path FindSettingsPath();
 
 // The choice above for a program in `programFolder`; `userFile` is the user's own file.
 // Changes nothing on disk.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "settings/errors.h"
+#include "settings/name_list.h"
 
 namespace mivo {
 namespace {
@@ -150,6 +151,36 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"|A\r\n\r\nB", {"A", "B"}},
         SplitCase{"|张三|李四||王五", {"张三", "李四", "王五"}},
         SplitCase{"|欧阳 明|'司马|光'", {"欧阳 明", "'司马|光'"}}));
+
+// Long lists, where the split looks at eight bytes at a time: every name length, so that each
+// break and quote falls at every place within a word, beside bytes one off the stop bytes
+// ("{", "}", "&", "(") and bytes from 0x80 up, and every kind of break.
+TEST(SplitRule, FindsEveryBreakWhereverItFallsInAWord) {
+    const std::string_view fill[] = {"张", "{", "}", "&", "(", "\xFC", "\x8D", "a"};
+    const std::string_view breaks[] = {"|", "\r\n", "\n", "\r", "||"};
+    std::string list;
+    std::vector<std::string> names;
+    for (std::size_t length = 1; length <= 20; ++length)
+        for (std::size_t kind = 0; kind < 5; ++kind) {
+            std::string name;
+            while (name.size() < length) name += fill[(name.size() + length + kind) % 8];
+            // Some names quoted, with a break inside that must not split them.
+            if (kind == 1 && length >= 3) name = "\"" + name.substr(0, length / 2) + "|" + name.substr(length / 2) + "\"";
+            if (kind == 3 && length >= 3) name = "'" + name + "\n'";
+            list += breaks[(length + kind) % 5];
+            list += name;
+            names.push_back(name);
+        }
+    EXPECT_EQ(SplitClassList(list), names);
+    // The same names after every shift of the list against the words.
+    for (std::size_t shift = 1; shift < 8; ++shift) {
+        const std::string shifted = std::string(shift, '|') + list;
+        EXPECT_EQ(SplitClassList(shifted), names) << shift;
+        const NameList split = NameList::Split(SharedText(shifted));
+        ASSERT_EQ(split.size(), names.size()) << shift;
+        for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(split[i], names[i]) << shift << " " << i;
+    }
+}
 
 TEST(TrimText, RemovesBlanksAndControlCharactersAtBothEnds) {
     EXPECT_EQ(TrimText(" \t\r\n 5 \x01\x1F"), "5");
