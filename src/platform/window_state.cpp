@@ -86,6 +86,16 @@ public:
     void PrepareToMap() override {
         const xcb_window_t w = Id();
         if (!w) return;
+        // A manager that lets go of a window it has just framed again (marco, when the border
+        // comes back while the window is being withdrawn) puts it back on the root still
+        // mapped: the toolkit takes it for hidden, and its map would change nothing, so the
+        // manager would never hear of it. Unmapped first, the map goes to the manager.
+        if (!window_->isVisible()) {
+            auto* attributes = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+            if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED && !attributes->override_redirect)
+                xcb_unmap_window(c_, w);
+            free(attributes);
+        }
         const std::optional<std::string> manager = ManagerName();
         // KWin keeps a window out of its switcher by a state of its own, and neither iconifies
         // nor gives a minimize box to a window that takes no keyboard input; it keeps the

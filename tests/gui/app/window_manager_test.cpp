@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "platform/window_state.h"
 #include "support/ini_fixture.h"
 #include "support/main_window_fixture.h"
 #include "support/x11_frame.h"
@@ -109,6 +110,34 @@ TEST_F(WindowManagerTest, TheStoredOuterPlaceHoldsWhateverTimePassesBeforeTheFir
     for (const char* key : {"formwidth=473\n", "formheight=149\n", "formleft=120\n", "formtop=90\n"})
         EXPECT_NE(ini.find(key), std::string::npos) << key << ini;
     window.reset();
+}
+
+// A manager that frames the window again while it lets go of it (marco, when the border
+// comes back) puts it on the root still mapped and manages it no more; the toolkit takes it
+// for hidden. The next show must still reach the manager, or no close box ever ends it.
+TEST_F(WindowManagerTest, AShowReachesTheManagerAfterItLeftTheWindowMapped) {
+    QWidget w(nullptr, Qt::Window);
+    w.setGeometry(100, 100, 200, 80);
+    const auto id = xcb_window_t(w.winId());
+    const std::unique_ptr<WindowState> state = CreateWindowState();
+    state->Watch(&w, {});
+    // Mapped past the manager, as the manager's own reparent to the root maps it.
+    const uint32_t on = 1, off = 0;
+    xcb_change_window_attributes(X(), id, XCB_CW_OVERRIDE_REDIRECT, &on);
+    xcb_map_window(X(), id);
+    xcb_change_window_attributes(X(), id, XCB_CW_OVERRIDE_REDIRECT, &off);
+    auto* a = xcb_get_window_attributes_reply(X(), xcb_get_window_attributes(X(), id), nullptr);
+    ASSERT_TRUE(a && a->map_state != XCB_MAP_STATE_UNMAPPED);
+    free(a);
+    ASSERT_FALSE(w.isVisible());
+    ASSERT_TRUE(Property(&w, "WM_STATE", Atom("WM_STATE")).empty());
+
+    state->PrepareToMap();
+    w.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const std::vector<uint32_t> s = Property(&w, "WM_STATE", Atom("WM_STATE"));
+        return !s.empty() && s[0] == 1;  // NormalState: the manager has it
+    }, 5000)) << "the manager never heard of the show";
 }
 
 struct StoredSize {
