@@ -218,7 +218,13 @@ private:
             // Heard before the toolkit handles it: the configure a resize or move event
             // comes from.
             auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-            if (window_->internalWinId() && e->window == Id()) configureHeard_ = event->full_sequence;
+            if (window_->internalWinId() && e->window == Id()) {
+                configureHeard_ = event->full_sequence;
+                // A manager that sets the extents and then moves the window into its new frame
+                // (KWin, taking the window back with the border) has the window hear of the
+                // frame first: the move is its doing, not the user's.
+                if (framePending_) TellFrame();
+            }
             return false;
         }
         if (kind != XCB_PROPERTY_NOTIFY) return false;
@@ -233,11 +239,17 @@ private:
             // The answer to the request is a change the server made after it had the request;
             // one made before it, still on its way, is the frame of an earlier map.
             if (requested_ && int32_t(event->full_sequence - requestSequence_) >= 0) answered_ = true;
+            framePending_ = true;
             QMetaObject::invokeMethod(window_, [this] {
-                if (events_.frameChanged) events_.frameChanged();
+                if (framePending_) TellFrame();
             }, Qt::QueuedConnection);
         }
         return false;
+    }
+
+    void TellFrame() {
+        framePending_ = false;
+        if (events_.frameChanged) events_.frameChanged();
     }
 
     void Tell(WmState s) {
@@ -372,6 +384,7 @@ private:
     bool kwin_ = false;
     bool requested_ = false;  // the frame of the next map asked for
     bool answered_ = false;   // and the manager's answer heard
+    bool framePending_ = false;  // a change of the extents the window has not heard of yet
     uint32_t requestSequence_ = 0;
     uint32_t configureAsked_ = 0, configureHeard_ = 0;
     QTimer withdrawWait_, iconifyWait_;

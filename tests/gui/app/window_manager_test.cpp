@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/main_window.h"
@@ -138,6 +139,43 @@ TEST_F(WindowManagerTest, AShowReachesTheManagerAfterItLeftTheWindowMapped) {
         const std::vector<uint32_t> s = Property(&w, "WM_STATE", Atom("WM_STATE"));
         return !s.empty() && s[0] == 1;  // NormalState: the manager has it
     }, 5000)) << "the manager never heard of the show";
+}
+
+// KWin, taking the window back with the border, sets the extents and then moves the window
+// into the new frame: the window must hear of the frame before it hears of the move, or it
+// takes the move for the user's and keeps the frame below the stored place.
+TEST_F(WindowManagerTest, TheFrameIsToldBeforeTheMoveThatFollowsIt) {
+    QWidget w(nullptr, Qt::Window);
+    w.setGeometry(100, 100, 200, 80);
+    const auto id = xcb_window_t(w.winId());
+    const std::unique_ptr<WindowState> state = CreateWindowState();
+    std::optional<QPoint> placeAtFrame;
+    state->Watch(&w, {.frameChanged = [&] {
+                          if (!placeAtFrame) placeAtFrame = w.geometry().topLeft();
+                      }});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(300);
+    placeAtFrame.reset();
+    const QPoint before = w.geometry().topLeft();
+
+    // The manager's two answers, in one go: the extents, then the window 41 px lower.
+    const uint32_t extents[4] = {0, 0, 41, 0};
+    xcb_change_property(X(), XCB_PROP_MODE_REPLACE, id, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
+                        extents);
+    xcb_configure_notify_event_t moved{};
+    moved.response_type = XCB_CONFIGURE_NOTIFY;
+    moved.event = moved.window = id;
+    moved.x = int16_t(before.x());
+    moved.y = int16_t(before.y() + 41);
+    moved.width = uint16_t(w.width());
+    moved.height = uint16_t(w.height());
+    xcb_send_event(X(), 0, id, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&moved));
+    xcb_flush(X());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return placeAtFrame.has_value() && w.geometry().topLeft() != before; }, 3000))
+        << "neither the frame nor the move heard";
+    EXPECT_EQ(*placeAtFrame, before) << "the window heard of the move before the frame";
 }
 
 struct StoredSize {
