@@ -220,10 +220,11 @@ private:
             auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
             if (window_->internalWinId() && e->window == Id()) {
                 configureHeard_ = event->full_sequence;
-                // A manager that sets the extents and then moves the window into its new frame
-                // (KWin, taking the window back with the border) has the window hear of the
-                // frame first: the move is its doing, not the user's.
-                if (framePending_) TellFrame();
+                // A manager that answers a map with the extents and then moves the window into
+                // its new frame (KWin, taking the window back with the border) has the window
+                // hear of the frame first: the move is its doing, not the user's. Other changes
+                // of the extents wait until the toolkit has heard the rest (a maximize).
+                if (framePending_ && answerPending_) TellFrame();
             }
             return false;
         }
@@ -238,7 +239,8 @@ private:
         } else if (e->atom == Atom("_NET_FRAME_EXTENTS")) {
             // The answer to the request is a change the server made after it had the request;
             // one made before it, still on its way, is the frame of an earlier map.
-            if (requested_ && int32_t(event->full_sequence - requestSequence_) >= 0) answered_ = true;
+            if (requested_ && !answered_ && int32_t(event->full_sequence - requestSequence_) >= 0)
+                answered_ = answerPending_ = true;
             framePending_ = true;
             QMetaObject::invokeMethod(window_, [this] {
                 if (framePending_) TellFrame();
@@ -248,7 +250,7 @@ private:
     }
 
     void TellFrame() {
-        framePending_ = false;
+        framePending_ = answerPending_ = false;
         if (events_.frameChanged) events_.frameChanged();
     }
 
@@ -385,6 +387,7 @@ private:
     bool requested_ = false;  // the frame of the next map asked for
     bool answered_ = false;   // and the manager's answer heard
     bool framePending_ = false;  // a change of the extents the window has not heard of yet
+    bool answerPending_ = false;  // and it is the manager's answer to the request of a map
     uint32_t requestSequence_ = 0;
     uint32_t configureAsked_ = 0, configureHeard_ = 0;
     QTimer withdrawWait_, iconifyWait_;

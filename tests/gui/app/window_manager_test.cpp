@@ -141,10 +141,10 @@ TEST_F(WindowManagerTest, AShowReachesTheManagerAfterItLeftTheWindowMapped) {
     }, 5000)) << "the manager never heard of the show";
 }
 
-// KWin, taking the window back with the border, sets the extents and then moves the window
-// into the new frame: the window must hear of the frame before it hears of the move, or it
-// takes the move for the user's and keeps the frame below the stored place.
-TEST_F(WindowManagerTest, TheFrameIsToldBeforeTheMoveThatFollowsIt) {
+// KWin, taking the window back with the border, answers the map with the extents and then
+// moves the window into the new frame: the window must hear of the frame before it hears of
+// the move, or it takes the move for the user's and keeps the frame below the stored place.
+TEST_F(WindowManagerTest, TheFrameThatAnswersAMapIsToldBeforeTheMoveThatFollowsIt) {
     QWidget w(nullptr, Qt::Window);
     w.setGeometry(100, 100, 200, 80);
     const auto id = xcb_window_t(w.winId());
@@ -153,13 +153,13 @@ TEST_F(WindowManagerTest, TheFrameIsToldBeforeTheMoveThatFollowsIt) {
     state->Watch(&w, {.frameChanged = [&] {
                           if (!placeAtFrame) placeAtFrame = w.geometry().topLeft();
                       }});
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(300);
-    placeAtFrame.reset();
     const QPoint before = w.geometry().topLeft();
 
-    // The manager's two answers, in one go: the extents, then the window 41 px lower.
+    // The manager held off until the test has given its two answers, in one go: the
+    // extents, then the window 41 px lower.
+    xcb_grab_server(X());
+    state->PrepareToMap();
+    w.show();
     const uint32_t extents[4] = {0, 0, 41, 0};
     xcb_change_property(X(), XCB_PROP_MODE_REPLACE, id, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
                         extents);
@@ -171,10 +171,10 @@ TEST_F(WindowManagerTest, TheFrameIsToldBeforeTheMoveThatFollowsIt) {
     moved.width = uint16_t(w.width());
     moved.height = uint16_t(w.height());
     xcb_send_event(X(), 0, id, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&moved));
+    xcb_ungrab_server(X());
     xcb_flush(X());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return placeAtFrame.has_value() && w.geometry().topLeft() != before; }, 3000))
-        << "neither the frame nor the move heard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return placeAtFrame.has_value(); }, 3000)) << "the frame never heard";
     EXPECT_EQ(*placeAtFrame, before) << "the window heard of the move before the frame";
 }
 
