@@ -90,6 +90,16 @@ public:
         if (window_ && !window_->internalWinId()) window_->winId();
         const xcb_window_t w = Id();
         if (!w) return;
+        // A manager that lets go of a window it has just framed again (marco, when the border
+        // comes back while the window is being withdrawn) puts it back on the root still
+        // mapped: the toolkit takes it for hidden, and its map would change nothing, so the
+        // manager would never hear of it. Unmapped first, the map goes to the manager.
+        if (!window_->isVisible()) {
+            auto* attributes = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+            if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED && !attributes->override_redirect)
+                xcb_unmap_window(c_, w);
+            free(attributes);
+        }
         const std::optional<std::string> manager = ManagerName();
         // KWin keeps a window out of its switcher by a state of its own, and neither iconifies
         // nor gives a minimize box to a window that takes no keyboard input; it keeps the
@@ -250,6 +260,11 @@ private:
                     }
                     answer_.push_back(QRect(at, QSize(e->width, e->height)));
                 }
+                // A manager that answers a map with the extents and then moves the window into
+                // its new frame (KWin, taking the window back with the border) has the window
+                // hear of the frame first: the move is its doing, not the user's. Other changes
+                // of the extents wait until the toolkit has heard the rest (a maximize).
+                if (framePending_ && answerPending_) TellFrame();
             }
             return false;
         }
@@ -264,12 +279,19 @@ private:
         } else if (e->atom == Atom("_NET_FRAME_EXTENTS")) {
             // The answer to the request is a change the server made after it had the request;
             // one made before it, still on its way, is the frame of an earlier map.
-            if (requested_ && int32_t(event->full_sequence - requestSequence_) >= 0) answered_ = true;
+            if (requested_ && !answered_ && int32_t(event->full_sequence - requestSequence_) >= 0)
+                answered_ = answerPending_ = true;
+            framePending_ = true;
             QMetaObject::invokeMethod(window_, [this] {
-                if (events_.frameChanged) events_.frameChanged();
+                if (framePending_) TellFrame();
             }, Qt::QueuedConnection);
         }
         return false;
+    }
+
+    void TellFrame() {
+        framePending_ = answerPending_ = false;
+        if (events_.frameChanged) events_.frameChanged();
     }
 
     void Tell(WmState s) {
@@ -412,6 +434,8 @@ private:
     bool kwin_ = false;
     bool requested_ = false;  // the frame of the next map asked for
     bool answered_ = false;   // and the manager's answer heard
+    bool framePending_ = false;  // a change of the extents the window has not heard of yet
+    bool answerPending_ = false;  // and it is the manager's answer to the request of a map
     uint32_t requestSequence_ = 0;
     uint32_t configureAsked_ = 0, configureHeard_ = 0;
     bool answerOpen_ = false;  // a request of a place or size the manager has not answered

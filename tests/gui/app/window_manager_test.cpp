@@ -13,9 +13,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/main_window.h"
+#include "platform/window_state.h"
 #include "support/ini_fixture.h"
 #include "support/main_window_fixture.h"
 #include "support/x11_frame.h"
@@ -109,6 +111,71 @@ TEST_F(WindowManagerTest, TheStoredOuterPlaceHoldsWhateverTimePassesBeforeTheFir
     for (const char* key : {"formwidth=473\n", "formheight=149\n", "formleft=120\n", "formtop=90\n"})
         EXPECT_NE(ini.find(key), std::string::npos) << key << ini;
     window.reset();
+}
+
+// A manager that frames the window again while it lets go of it (marco, when the border
+// comes back) puts it on the root still mapped and manages it no more; the toolkit takes it
+// for hidden. The next show must still reach the manager, or no close box ever ends it.
+TEST_F(WindowManagerTest, AShowReachesTheManagerAfterItLeftTheWindowMapped) {
+    QWidget w(nullptr, Qt::Window);
+    w.setGeometry(100, 100, 200, 80);
+    const auto id = xcb_window_t(w.winId());
+    const std::unique_ptr<WindowState> state = CreateWindowState();
+    state->Watch(&w, {});
+    // Mapped past the manager, as the manager's own reparent to the root maps it.
+    const uint32_t on = 1, off = 0;
+    xcb_change_window_attributes(X(), id, XCB_CW_OVERRIDE_REDIRECT, &on);
+    xcb_map_window(X(), id);
+    xcb_change_window_attributes(X(), id, XCB_CW_OVERRIDE_REDIRECT, &off);
+    auto* a = xcb_get_window_attributes_reply(X(), xcb_get_window_attributes(X(), id), nullptr);
+    ASSERT_TRUE(a && a->map_state != XCB_MAP_STATE_UNMAPPED);
+    free(a);
+    ASSERT_FALSE(w.isVisible());
+    ASSERT_TRUE(Property(&w, "WM_STATE", Atom("WM_STATE")).empty());
+
+    state->PrepareToMap();
+    w.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const std::vector<uint32_t> s = Property(&w, "WM_STATE", Atom("WM_STATE"));
+        return !s.empty() && s[0] == 1;  // NormalState: the manager has it
+    }, 5000)) << "the manager never heard of the show";
+}
+
+// KWin, taking the window back with the border, answers the map with the extents and then
+// moves the window into the new frame: the window must hear of the frame before it hears of
+// the move, or it takes the move for the user's and keeps the frame below the stored place.
+TEST_F(WindowManagerTest, TheFrameThatAnswersAMapIsToldBeforeTheMoveThatFollowsIt) {
+    QWidget w(nullptr, Qt::Window);
+    w.setGeometry(100, 100, 200, 80);
+    const auto id = xcb_window_t(w.winId());
+    const std::unique_ptr<WindowState> state = CreateWindowState();
+    std::optional<QPoint> placeAtFrame;
+    state->Watch(&w, {.frameChanged = [&] {
+                          if (!placeAtFrame) placeAtFrame = w.geometry().topLeft();
+                      }});
+    const QPoint before = w.geometry().topLeft();
+
+    // The manager held off until the test has given its two answers, in one go: the
+    // extents, then the window 41 px lower.
+    xcb_grab_server(X());
+    state->PrepareToMap();
+    w.show();
+    const uint32_t extents[4] = {0, 0, 41, 0};
+    xcb_change_property(X(), XCB_PROP_MODE_REPLACE, id, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
+                        extents);
+    xcb_configure_notify_event_t moved{};
+    moved.response_type = XCB_CONFIGURE_NOTIFY;
+    moved.event = moved.window = id;
+    moved.x = int16_t(before.x());
+    moved.y = int16_t(before.y() + 41);
+    moved.width = uint16_t(w.width());
+    moved.height = uint16_t(w.height());
+    xcb_send_event(X(), 0, id, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&moved));
+    xcb_ungrab_server(X());
+    xcb_flush(X());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return placeAtFrame.has_value(); }, 3000)) << "the frame never heard";
+    EXPECT_EQ(*placeAtFrame, before) << "the window heard of the move before the frame";
 }
 
 struct StoredSize {
