@@ -312,6 +312,20 @@ void TFrmMain_mivo::ShowIcons() {
     setWindowIcon(icon);
     TrayIcon1->setIcon(icon);
     TrayIcon1->show();
+    ThickenNextNames();
+}
+
+void TFrmMain_mivo::ThickenNextNames() {
+    // Enough for calls in quick succession; each call adds the name after these.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = state_.NameList.size();
+    QStringList names;
+    if (state_.CallOrder.size() == n)
+        for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+            const std::size_t at = (static_cast<std::size_t>(std::max(state_.CallPos, 0)) + i) % n;
+            names.push_back(Q(std::string(state_.NameList[static_cast<std::size_t>(state_.CallOrder[at])])));
+        }
+    static_cast<NameLabel*>(Label_tm)->ThickenAhead(std::move(names));
 }
 
 namespace {
@@ -410,6 +424,14 @@ void TFrmMain_mivo::closeEvent(QCloseEvent* event) {
 void TFrmMain_mivo::SetNameText(const std::string& text) {
     Label_tm->setText(Q(text));
     ScheduleShape();
+    // Once the call that shows this name is done with the pass.
+    if (iconsShown_ && !thickenPending_) {
+        thickenPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            thickenPending_ = false;
+            ThickenNextNames();
+        });
+    }
 }
 
 std::string TFrmMain_mivo::NameText() const { return Label_tm->text().toStdString(); }
@@ -953,6 +975,7 @@ void TFrmMain_mivo::OpenDialog(const std::function<void()>& open) {
     roll_->BeforeDialog();
     Guarded(this, open);
     roll_->AfterDialog();
+    if (iconsShown_) ThickenNextNames();
 }
 
 void TFrmMain_mivo::N3Click() { OpenDialog([this] { OpenNameListEditor(*this); }); }
