@@ -290,14 +290,21 @@ void TFrmMain_mivo::FormCreate() {
     SetBorderless(N5->isChecked());
     SetOuterGeometry(appliedOuter_);
 
-    // 13. Hotkeys.
+    // 13. Hotkeys. The grabs go out now; the server's answers are read after the first frame
+    // (ShowIcons), or before any start-up message that comes sooner.
+    if (!iconsShown_) hotkeys_->HoldAnswers();
     RegisterHotKeys();
     if (services_.x11OnlyInWayland) CommandsHintOnce();
 
     // 14. Voice.
     state_.SpeechReady = false;
     if (state_.SpeechEnabled) Guarded(nullptr, [&] {
-            SelectVoice(state_, *speechVoice_, SettingsPath(), *this);
+            try {
+                SelectVoice(state_, *speechVoice_, SettingsPath(), *this);
+            } catch (...) {
+                hotkeys_->AnswerPending();  // a taken hotkey is told before this error
+                throw;
+            }
         });
 
     // 15. Timers of start-up.
@@ -313,6 +320,8 @@ void TFrmMain_mivo::ShowIcons() {
     TrayIcon1->setIcon(icon);
     TrayIcon1->show();
     ThickenNextNames();
+    // A combination another program took is told now (RegisterHotKeys).
+    hotkeys_->AnswerPending();
 }
 
 void TFrmMain_mivo::ThickenNextNames() {
@@ -341,10 +350,11 @@ void TFrmMain_mivo::RegisterHotKeys() {
         HotKeyGroup& group = *groups[i];
         group.Id = hotkeys_->AcquireId();
         if (group.Key == 0) continue;  // a cleared field: no hotkey, nothing to take
-        if (!hotkeys_->Register(group.Id, group.Key, group.Modifiers)) {
+        hotkeys_->RegisterThen(group.Id, group.Key, group.Modifiers, [this, i](bool registered) {
+            if (registered) return;
             ShowIcons();
             ShowPlainMessage(nullptr, QString::fromUtf8(kHotKeyTakenAtStart[i]));
-        }
+        });
     }
 }
 
