@@ -319,7 +319,6 @@ void TFrmMain_mivo::ShowIcons() {
     setWindowIcon(icon);
     TrayIcon1->setIcon(icon);
     TrayIcon1->show();
-    ThickenNextNames();
     // A combination another program took is told now (RegisterHotKeys).
     hotkeys_->AnswerPending();
 }
@@ -434,7 +433,8 @@ void TFrmMain_mivo::closeEvent(QCloseEvent* event) {
 void TFrmMain_mivo::SetNameText(const std::string& text) {
     Label_tm->setText(Q(text));
     ScheduleShape();
-    // Once the call that shows this name is done with the pass.
+    // Once the call that shows this name is done with the pass. Not at start: laying out the
+    // first name loads the Chinese face and its tables (3 MiB), which the first call does.
     if (iconsShown_ && !thickenPending_) {
         thickenPending_ = true;
         QTimer::singleShot(0, this, [this] {

@@ -155,8 +155,8 @@ private:
     void ShowIcons();
     void OpenDialog(const std::function<void()>& open);
     // The next names of the pass have their glyphs thickened from the event loop, so that
-    // a call finds them ready: after the first frame, after each name shown and after a
-    // dialog (a new class, font or size).
+    // a call finds them ready: after each name shown and after a dialog (a new class, font
+    // or size).
     void ThickenNextNames();
     // SpeechMessages
     void Hint(const std::string& text) override;

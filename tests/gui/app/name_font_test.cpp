@@ -377,9 +377,10 @@ INSTANTIATE_TEST_SUITE_P(
         RedrawCase{"Emptied", [](NameLabel& l) { l.setText(QString()); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// After the first frame, and after each call, the next names of the pass are thickened from
-// the event loop: a call, however quick after the one before, paints its name from kept
-// glyphs only. Twelve names: past the first ones made ready at start.
+// After each call the next names of the pass are thickened from the event loop: a call,
+// however quick after the one before, paints its name from kept glyphs only. The first call
+// thickens its own (the start does not lay out a name). Twelve names, twice round: past the
+// names made ready by the first call, and on into the next pass.
 TEST_F(StoredFontSize, EachCallFindsItsNameThickenedAhead) {
     const char* names[] = {"王子涵", "黄若曦", "高心悦", "宋晓彤", "董文博", "曾语晨",
                            "贾思彤", "杜雨萱", "姜忆南", "邹思远", "崔语彤", "顾铭泽"};
@@ -391,8 +392,12 @@ TEST_F(StoredFontSize, EachCallFindsItsNameThickenedAhead) {
     StartShown();
     auto* label = static_cast<NameLabel*>(window->Label_tm);
     ASSERT_TRUE(NameLabel::NeedsOwnBold(QRawFont::fromFont(label->font())));
+    window->N11Click();
+    ASSERT_EQ(label->text().toStdString(), names[0]);
+    label->grab();
     for (int round = 0; round < 2; ++round)
         for (const char* name : names) {
+            if (round == 0 && name == names[0]) continue;
             QTest::qWait(1);  // the call before is done with the pass
             ThickenAheadDone(*label);
             const long ready = NameLabel::ThickenedGlyphs();
