@@ -39,11 +39,11 @@ public:
         // Every atom used below, asked for at once: the answers come while the window is
         // built, and the first show does not wait for them one by one.
         for (const char* name :
-             {"UTF8_STRING", "WM_HINTS", "WM_STATE", "WM_TAKE_FOCUS", "_NET_FRAME_EXTENTS",
-              "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_ACTION_MINIMIZE",
-              "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_NAME", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE",
-              "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_WINDOW_TYPE",
-              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY"})
+             {"UTF8_STRING", "WM_HINTS", "WM_PROTOCOLS", "WM_STATE", "WM_TAKE_FOCUS",
+              "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK",
+              "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_NAME", "_NET_WM_STATE",
+              "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR",
+              "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY"})
             asked_.emplace(name, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name));
     }
     ~X11WindowState() override {
