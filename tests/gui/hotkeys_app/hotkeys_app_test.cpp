@@ -249,6 +249,34 @@ INSTANTIATE_TEST_SUITE_P(
         TakenCase{"OnlyWithNumLock", {{XK_F4, XCB_MOD_MASK_2}}, "", {"随机点名全局热键被占用"}, XK_F6}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A start-up message that comes before the first frame (no speech service while speaking is
+// on) has the taken combination told before it, as when every answer was awaited at once.
+class TakenWithAnEarlierMessage : public HotkeysAppTest {
+protected:
+    void SetUp() override {
+        extraSettings = "cantts=1\n";
+        HotkeysAppTest::SetUp();
+    }
+};
+
+TEST_F(TakenWithAnEarlierMessage, IsToldBeforeIt) {
+    ASSERT_TRUE(other.Grab(XK_F4));
+    MainWindowServices s = MainWindowServices::System();
+    auto speech = std::make_unique<test::FakeSpeech>();
+    speech->available = false;
+    s.speech = std::move(speech);
+    s.endSound = [] {};
+    window = std::make_unique<TFrmMain_mivo>(std::move(s));
+    ASSERT_EQ(messages.size(), 2) << messages.join("; ").toStdString();
+    EXPECT_EQ(messages[0], "随机点名全局热键被占用");
+    EXPECT_TRUE(messages[1].startsWith("您勾选了“启用语音点名”")) << messages[1].toStdString();
+    window->ShowAtStart();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(200);
+    EXPECT_EQ(messages.size(), 2) << "told twice";
+    other.Ungrab(XK_F4);
+}
+
 class SharedCombinationTest : public HotkeysAppTest {
 protected:
     void SetUp() override {
