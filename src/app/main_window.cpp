@@ -297,14 +297,21 @@ void TFrmMain_mivo::FormCreate() {
     SetBorderless(N5->isChecked());
     SetOuterGeometry(appliedOuter_);
 
-    // 13. Hotkeys.
+    // 13. Hotkeys. The grabs go out now; the server's answers are read after the first frame
+    // (ShowIcons), or before any start-up message that comes sooner.
+    if (!iconsShown_) hotkeys_->HoldAnswers();
     RegisterHotKeys();
     if (services_.x11OnlyInWayland) CommandsHintOnce();
 
     // 14. Voice.
     state_.SpeechReady = false;
     if (state_.SpeechEnabled) Guarded(nullptr, [&] {
-            SelectVoice(state_, *speechVoice_, SettingsPath(), *this);
+            try {
+                SelectVoice(state_, *speechVoice_, SettingsPath(), *this);
+            } catch (...) {
+                hotkeys_->AnswerPending();  // a taken hotkey is told before this error
+                throw;
+            }
         });
 
     // 15. Timers of start-up.
@@ -319,6 +326,21 @@ void TFrmMain_mivo::ShowIcons() {
     setWindowIcon(icon);
     TrayIcon1->setIcon(icon);
     TrayIcon1->show();
+    // A combination another program took is told now (RegisterHotKeys).
+    hotkeys_->AnswerPending();
+}
+
+void TFrmMain_mivo::ThickenNextNames() {
+    // Enough for calls in quick succession; each call adds the name after these.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = state_.NameList.size();
+    QStringList names;
+    if (state_.CallOrder.size() == n)
+        for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+            const std::size_t at = (static_cast<std::size_t>(std::max(state_.CallPos, 0)) + i) % n;
+            names.push_back(Q(std::string(state_.NameList[static_cast<std::size_t>(state_.CallOrder[at])])));
+        }
+    static_cast<NameLabel*>(Label_tm)->ThickenAhead(std::move(names));
 }
 
 namespace {
@@ -334,10 +356,11 @@ void TFrmMain_mivo::RegisterHotKeys() {
         HotKeyGroup& group = *groups[i];
         group.Id = hotkeys_->AcquireId();
         if (group.Key == 0) continue;  // a cleared field: no hotkey, nothing to take
-        if (!hotkeys_->Register(group.Id, group.Key, group.Modifiers)) {
+        hotkeys_->RegisterThen(group.Id, group.Key, group.Modifiers, [this, i](bool registered) {
+            if (registered) return;
             ShowIcons();
             ShowPlainMessage(nullptr, QString::fromUtf8(kHotKeyTakenAtStart[i]));
-        }
+        });
     }
 }
 
@@ -417,6 +440,15 @@ void TFrmMain_mivo::closeEvent(QCloseEvent* event) {
 void TFrmMain_mivo::SetNameText(const std::string& text) {
     Label_tm->setText(Q(text));
     ScheduleShape();
+    // Once the call that shows this name is done with the pass. Not at start: laying out the
+    // first name loads the Chinese face and its tables (3 MiB), which the first call does.
+    if (iconsShown_ && !thickenPending_) {
+        thickenPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            thickenPending_ = false;
+            ThickenNextNames();
+        });
+    }
 }
 
 std::string TFrmMain_mivo::NameText() const { return Label_tm->text().toStdString(); }
@@ -979,6 +1011,7 @@ void TFrmMain_mivo::OpenDialog(const std::function<void()>& open) {
     roll_->BeforeDialog();
     Guarded(this, open);
     roll_->AfterDialog();
+    if (iconsShown_) ThickenNextNames();
 }
 
 void TFrmMain_mivo::N3Click() { OpenDialog([this] { OpenNameListEditor(*this); }); }

@@ -154,6 +154,10 @@ private:
     // when a start-up message is about to be shown.
     void ShowIcons();
     void OpenDialog(const std::function<void()>& open);
+    // The next names of the pass have their glyphs thickened from the event loop, so that
+    // a call finds them ready: after each name shown and after a dialog (a new class, font
+    // or size).
+    void ThickenNextNames();
     // SpeechMessages
     void Hint(const std::string& text) override;
     void PlainMessage(const std::string& text) override;
@@ -177,6 +181,7 @@ private:
     bool closing_ = false;
     bool shapePending_ = false;
     bool iconsShown_ = false;
+    bool thickenPending_ = false;
 
     std::unique_ptr<WindowState> windowState_;
     // The outer rectangle the window is to have, held until the manager has mapped it with

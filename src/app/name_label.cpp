@@ -57,13 +57,24 @@ QCache<ThickGlyphKey, ThickGlyph>& ThickGlyphs() {
     return cache;
 }
 
+// What a kept glyph takes of the cache.
+qsizetype CostOf(const ThickGlyph& glyph) {
+    return glyph.mask.sizeInBytes() + qsizetype(sizeof(ThickGlyph)) + 64;
+}
+
+long thickened = 0;  // outlines thickened, for tests
+
+ThickGlyphKey KeyOf(const QRawFont& face, quint32 index, QPointF fraction, qreal ratio, bool smooth) {
+    return {face, index, qRound(fraction.x() * 64), qRound(fraction.y() * 64), ratio, smooth};
+}
+
 // The glyph of face drawn with its origin at fraction (of a pixel) past a whole pixel.
 ThickGlyph ThickGlyphFor(const QRawFont& face, quint32 index, QPointF fraction, qreal ratio,
                          bool smooth) {
-    const ThickGlyphKey key{face, index, qRound(fraction.x() * 64), qRound(fraction.y() * 64), ratio,
-                            smooth};
+    const ThickGlyphKey key = KeyOf(face, index, fraction, ratio, smooth);
     QCache<ThickGlyphKey, ThickGlyph>& cache = ThickGlyphs();
     if (const ThickGlyph* kept = cache.object(key)) return *kept;
+    ++thickened;
     const QPointF at(key.fractionX / 64.0, key.fractionY / 64.0);
     auto glyph = std::make_unique<ThickGlyph>();
     const QPainterPath outline = face.pathForGlyph(index);
@@ -86,10 +97,23 @@ ThickGlyph ThickGlyphFor(const QRawFont& face, quint32 index, QPointF fraction, 
         painter.setBrush(Qt::black);
         painter.drawPath(outline);
     }
-    const qsizetype bytes = glyph->mask.sizeInBytes() + qsizetype(sizeof(ThickGlyph)) + 64;
+    const qsizetype bytes = CostOf(*glyph);
     ThickGlyph made = *glyph;  // the image is shared, not copied
     cache.insert(key, glyph.release(), bytes);  // not kept when larger than the whole cache
     return made;
+}
+
+// Calls f(whole, fraction, glyph index) for each glyph of a run placed at origin, in screen
+// pixels: the whole pixel its origin falls in and the fraction past it.
+template <class F>
+void PlaceGlyphs(const QGlyphRun& run, QPointF origin, qreal ratio, F&& f) {
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        const QPointF at = (origin + positions[i]) * ratio;
+        const QPoint whole(qFloor(at.x()), qFloor(at.y()));
+        f(whole, at - QPointF(whole), glyphs[i]);
+    }
 }
 
 }  // namespace
@@ -106,8 +130,7 @@ void NameLabel::paintEvent(QPaintEvent* event) {
         QLabel::paintEvent(event);
         return;
     }
-    Look look{text(), f, palette().color(foregroundRole()), size(),
-              QStyle::visualAlignment(layoutDirection(), alignment()), devicePixelRatioF()};
+    const Look look = CurrentLook();
     if (!(look == drawn_)) Draw(look);
     if (!ownBold_) {
         QLabel::paintEvent(event);  // the toolkit's bold shows: draw as any label does
@@ -118,10 +141,12 @@ void NameLabel::paintEvent(QPaintEvent* event) {
     painter.drawImage(imageAt_, image_);
 }
 
-void NameLabel::Draw(const Look& look) {
-    drawn_ = look;
-    ownBold_ = false;
-    image_ = QImage();
+NameLabel::Look NameLabel::CurrentLook() const {
+    return {text(), font(), palette().color(foregroundRole()), size(),
+            QStyle::visualAlignment(layoutDirection(), alignment()), devicePixelRatioF()};
+}
+
+QList<QGlyphRun> NameLabel::VisibleRuns(const Look& look, QPointF* origin) {
     const QFont& f = look.font;
     const qreal width = look.size.width();
     // The label's own layout, aligned as the label is (the big label centres its text, the
@@ -164,14 +189,24 @@ void NameLabel::Draw(const Look& look) {
         }
         if (to > from) runs += layout.glyphRuns(from, to - from);
     }
+    const qreal top = align & Qt::AlignBottom    ? look.size.height() - height
+                      : align & Qt::AlignVCenter ? (look.size.height() - height) / 2
+                                                 : 0;
+    *origin = QPointF(0, top);
+    return runs;
+}
+
+void NameLabel::Draw(const Look& look) {
+    drawn_ = look;
+    ownBold_ = false;
+    image_ = QImage();
+    const QFont& f = look.font;
+    QPointF origin;
+    const QList<QGlyphRun> runs = VisibleRuns(look, &origin);
     ownBold_ = std::any_of(runs.begin(), runs.end(),
                            [](const QGlyphRun& run) { return NeedsOwnBold(run.rawFont()); });
     if (!ownBold_) return;
 
-    const qreal top = align & Qt::AlignBottom    ? look.size.height() - height
-                      : align & Qt::AlignVCenter ? (look.size.height() - height) / 2
-                                                 : 0;
-    const QPointF origin(0, top);
     const qreal ratio = look.pixelRatio;
     const bool smooth = !(f.styleStrategy() & QFont::NoAntialias);
     // Each thickened glyph's mask, placed in screen pixels; the runs the toolkit draws in bold
@@ -193,16 +228,12 @@ void NameLabel::Draw(const Look& look) {
                        .adjusted(-2, -2, 2, 2);
             continue;
         }
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QPointF at = (origin + positions[i]) * ratio;
-            const QPoint whole(qFloor(at.x()), qFloor(at.y()));
-            const ThickGlyph glyph = ThickGlyphFor(face, glyphs[i], at - QPointF(whole), ratio, smooth);
-            if (glyph.mask.isNull()) continue;
+        PlaceGlyphs(run, origin, ratio, [&](QPoint whole, QPointF fraction, quint32 index) {
+            const ThickGlyph glyph = ThickGlyphFor(face, index, fraction, ratio, smooth);
+            if (glyph.mask.isNull()) return;
             placed.push_back({glyph.mask, whole + glyph.offset});
             ink |= QRect(placed.back().at, glyph.mask.size());
-        }
+        });
     }
     ink &= QRect(QPoint(0, 0), (QSizeF(look.size) * ratio).toSize());
     if (ink.isEmpty()) return;
@@ -226,5 +257,63 @@ void NameLabel::Draw(const Look& look) {
     image_.setDevicePixelRatio(ratio);
     imageAt_ = QPointF(ink.topLeft()) / ratio;
 }
+
+void NameLabel::ThickenAhead(QStringList texts) {
+    if (!aheadConnected_) {
+        aheadConnected_ = true;
+        aheadTimer_.setInterval(0);
+        connect(&aheadTimer_, &QTimer::timeout, this, [this] { ThickenNext(); });
+    }
+    // The same texts for the same look (the clock's tick, a flash): begun or done already.
+    Look look = CurrentLook();
+    look.text.clear();
+    look.color = QColor();
+    if (texts == aheadGiven_ && look == aheadLook_) return;
+    aheadGiven_ = texts;
+    aheadLook_ = look;
+    ahead_ = std::move(texts);
+    aheadGlyphs_.clear();
+    aheadBytes_ = 0;
+    if (!ahead_.isEmpty()) aheadTimer_.start();
+}
+
+void NameLabel::ThickenNext() {
+    QCache<ThickGlyphKey, ThickGlyph>& cache = ThickGlyphs();
+    // The glyphs of the next text not kept yet, as the label would place them now.
+    while (aheadGlyphs_.empty() && !ahead_.isEmpty()) {
+        Look look = CurrentLook();
+        look.text = ahead_.takeFirst();
+        if (!look.font.bold() || look.text.isEmpty()) continue;
+        QPointF origin;
+        const QList<QGlyphRun> runs = VisibleRuns(look, &origin);
+        const bool smooth = !(look.font.styleStrategy() & QFont::NoAntialias);
+        for (const QGlyphRun& run : runs) {
+            const QRawFont face = run.rawFont();
+            if (!NeedsOwnBold(face)) continue;
+            PlaceGlyphs(run, origin, look.pixelRatio, [&](QPoint, QPointF fraction, quint32 index) {
+                if (!cache.contains(KeyOf(face, index, fraction, look.pixelRatio, smooth)))
+                    aheadGlyphs_.push_back({face, index, fraction, look.pixelRatio, smooth});
+            });
+        }
+    }
+    if (aheadGlyphs_.empty()) {
+        aheadTimer_.stop();
+        return;
+    }
+    const AheadGlyph g = aheadGlyphs_.front();
+    aheadGlyphs_.erase(aheadGlyphs_.begin());
+    aheadBytes_ += CostOf(ThickGlyphFor(g.face, g.glyph, g.fraction, g.ratio, g.smooth));
+    if (aheadBytes_ >= kThickGlyphBytes / 2) {
+        // A few glyphs fill the cache at this size: thickening further ahead would push out
+        // the ones just made, and those of the text on show.
+        ahead_.clear();
+        aheadGlyphs_.clear();
+        aheadTimer_.stop();
+    }
+}
+
+long NameLabel::ThickenedGlyphs() { return thickened; }
+
+void NameLabel::DropKeptGlyphs() { ThickGlyphs().clear(); }
 
 }  // namespace mivo

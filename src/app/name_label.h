@@ -9,10 +9,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointF>
+#include <QRawFont>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
-class QRawFont;
+#include <vector>
+
+class QGlyphRun;
 
 namespace mivo {
 
@@ -23,6 +28,19 @@ public:
     // Whether text in this face would come out without its bold (the face has no bold weight
     // and the size is past the toolkit's glyph cache).
     static bool NeedsOwnBold(const QRawFont& face);
+
+    // Thickens the glyphs these texts need, laid out as this label would show them now, ahead
+    // of their turn: from the event loop, one glyph each time it comes round, so that no paint
+    // or key press waits for more than one glyph. Replaces the texts of an earlier call that
+    // are not done yet. Stops once the glyphs held for it would fill half of the glyph cache
+    // (very large sizes): the texts left over are thickened when they are shown, as without
+    // this call.
+    void ThickenAhead(QStringList texts);
+    bool ThickeningAhead() const { return aheadTimer_.isActive(); }
+
+    // For tests: outlines thickened so far by every label, and the kept glyphs dropped.
+    static long ThickenedGlyphs();
+    static void DropKeptGlyphs();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,13 +56,32 @@ private:
         qreal pixelRatio = 0;
         bool operator==(const Look&) const = default;
     };
+    Look CurrentLook() const;
+    // The glyph runs of look's text that can be seen, and the top left of its first line.
+    static QList<QGlyphRun> VisibleRuns(const Look& look, QPointF* origin);
     // Lays the text out and, when it needs our own bold, draws it into image_.
     void Draw(const Look& look);
+    void ThickenNext();
 
     Look drawn_;          // the look image_ and ownBold_ were made for
     bool ownBold_ = false;
     QImage image_;        // the thickened text, at the screen's pixel ratio; null when no ink
     QPointF imageAt_;     // its top left in the label
+
+    QStringList aheadGiven_;  // the texts and look of the last ThickenAhead
+    Look aheadLook_;          // (without text and colour)
+    QStringList ahead_;       // texts still to be thickened ahead
+    struct AheadGlyph {
+        QRawFont face;
+        quint32 glyph;
+        QPointF fraction;  // of the origin past its whole pixel
+        qreal ratio;
+        bool smooth;
+    };
+    std::vector<AheadGlyph> aheadGlyphs_;  // of the text being thickened ahead
+    qsizetype aheadBytes_ = 0;             // the cache held for this run of ThickenAhead
+    QTimer aheadTimer_;
+    bool aheadConnected_ = false;
 };
 
 }  // namespace mivo

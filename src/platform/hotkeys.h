@@ -27,6 +27,17 @@ public:
     // Presses of a registered combination, delivered on the GUI thread.
     virtual void SetHandler(Handler handler) = 0;
 
+    // At start-up the window's first frame need not wait for the system's answers. From
+    // HoldAnswers until AnswerPending, RegisterThen may send a registration and answer it
+    // only in AnswerPending (answers in the order the registrations were made); otherwise,
+    // and in services that answer at once, it answers before it returns, as Register does.
+    using Answer = std::function<void(bool registered)>;
+    virtual void RegisterThen(int32_t id, uint16_t key, uint16_t modifiers, Answer answered) {
+        answered(Register(id, key, modifiers));
+    }
+    virtual void HoldAnswers() {}
+    virtual void AnswerPending() {}
+
     // Where the desktop binds the keys itself, it answers after Register has returned: a
     // binding it refuses, or takes back later, is reported here, on the GUI thread.
     using FailureHandler = std::function<void(HotkeyAction action)>;

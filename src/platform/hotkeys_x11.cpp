@@ -41,12 +41,14 @@ public:
 
 class X11HotkeyService final : public HotkeyService, public QAbstractNativeEventFilter {
 public:
+    // The keyboard map, the modifier map and the XKB extension are asked for here and their
+    // answers read at the first registration: the server answers while the window is built.
     explicit X11HotkeyService(xcb_connection_t* connection)
         : conn_(connection),
-          syms_(xcb_key_symbols_alloc(connection)),
+          syms_(xcb_key_symbols_alloc(connection)),  // sends its request, read at first use
           root_(DefaultRoot(connection)),
-          xkbEvent_(XkbFirstEvent(connection)) {
-        ReadModifierMap();
+          xkbAsked_(XkbAsk(connection)),
+          modifiersAsked_(xcb_get_modifier_mapping(connection)) {
         qApp->installNativeEventFilter(this);
     }
 
@@ -55,24 +57,71 @@ public:
         if (!QCoreApplication::instance()) return;
         qApp->removeNativeEventFilter(this);
         UnregisterAll();
+        if (!ready_) {
+            xcb_discard_reply(conn_, xkbAsked_.sequence);
+            xcb_discard_reply(conn_, modifiersAsked_.sequence);
+        }
         xcb_key_symbols_free(syms_);
     }
 
     int32_t AcquireId() override { return 1; }
 
     bool Register(int32_t, uint16_t key, uint16_t modifiers) override {
+        Ready();
+        Resolve();
         const Combo combo{key, modifiers};
         if (auto it = held_.find(combo); it != held_.end()) {
             ++it->second.count;
             return true;
         }
         Held held{1, XMask(modifiers), Keycodes(key)};
-        if (held.keycodes.empty() || !GrabAll(held)) return false;
+        if (held.keycodes.empty() || !TakeGrabs(held, SendGrabs(held))) return false;
         held_[combo] = std::move(held);
         return true;
     }
 
+    // While answers are held the grabs are sent and checked later: the first frame does not
+    // wait for the server's answer.
+    void RegisterThen(int32_t id, uint16_t key, uint16_t modifiers, Answer answered) override {
+        if (!holding_) {
+            answered(Register(id, key, modifiers));
+            return;
+        }
+        Ready();
+        const Combo combo{key, modifiers};
+        if (auto it = held_.find(combo); it != held_.end()) {
+            ++it->second.count;
+            answered(true);
+            return;
+        }
+        for (Pending& p : pending_)
+            if (p.combo == combo) {
+                p.answers.push_back(std::move(answered));
+                return;
+            }
+        Held held{1, XMask(modifiers), Keycodes(key)};
+        if (held.keycodes.empty()) {
+            answered(false);
+            return;
+        }
+        std::vector<xcb_void_cookie_t> cookies = SendGrabs(held);
+        pending_.push_back({combo, std::move(held), std::move(cookies), {}});
+        pending_.back().answers.push_back(std::move(answered));
+    }
+
+    void HoldAnswers() override { holding_ = true; }
+
+    void AnswerPending() override {
+        holding_ = false;
+        Resolve();
+        // An answer may show a message with its own event loop: the list is taken first.
+        std::vector<std::pair<Answer, bool>> answers;
+        answers.swap(answers_);
+        for (auto& [answered, registered] : answers) answered(registered);
+    }
+
     void Unregister(int32_t, uint16_t key, uint16_t modifiers) override {
+        Resolve();
         auto it = held_.find({key, modifiers});
         if (it == held_.end() || --it->second.count > 0) return;
         for (xcb_keycode_t kc : it->second.keycodes) {
@@ -86,6 +135,7 @@ public:
     }
 
     void UnregisterAll() override {
+        Resolve();
         for (const auto& [where, grab] : grabs_)
             for (uint16_t v : grab.variants) xcb_ungrab_key(conn_, where.first, root_, v);
         grabs_.clear();
@@ -103,6 +153,8 @@ public:
         case XCB_KEY_PRESS:
         case XCB_KEY_RELEASE: {
             auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+            // A press that came through a grab not yet answered: the answer came before it.
+            Resolve();
             const uint16_t mask = key->state & kCoreModifiers & ~lockMask_;
             const uint16_t vk = PressedKey(key->detail, mask);
             // Off the root window a held combination arrives only while a window of this
@@ -156,6 +208,39 @@ private:
         std::vector<uint16_t> variants;  // the mask with each set of lock modifiers
     };
 
+    // A combination whose grabs are sent and not yet answered, and the registrations of it.
+    struct Pending {
+        Combo combo;
+        Held held;
+        std::vector<xcb_void_cookie_t> cookies;
+        std::vector<Answer> answers;
+    };
+
+    // The answers asked for at construction.
+    void Ready() {
+        if (ready_) return;
+        ready_ = true;
+        auto* xkb = xcb_query_extension_reply(conn_, xkbAsked_, nullptr);
+        xkbEvent_ = xkb && xkb->present ? xkb->first_event : 0;
+        std::free(xkb);
+        ReadModifierMap(xcb_get_modifier_mapping_reply(conn_, modifiersAsked_, nullptr));
+    }
+
+    // Takes the server's answers to the grabs sent while holding them: a combination it
+    // granted is held, one it refused is let go; AnswerPending tells the registrations.
+    void Resolve() {
+        std::vector<Pending> pending;
+        pending.swap(pending_);
+        for (Pending& p : pending) {
+            const bool granted = TakeGrabs(p.held, p.cookies);
+            if (granted) {
+                p.held.count = int(p.answers.size());
+                held_[p.combo] = std::move(p.held);
+            }
+            for (Answer& a : p.answers) answers_.emplace_back(std::move(a), granted);
+        }
+    }
+
     // The root of the screen DISPLAY names, the one Qt opened.
     static xcb_window_t DefaultRoot(xcb_connection_t* connection) {
         char* host = nullptr;
@@ -172,15 +257,21 @@ private:
         std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
     }
 
-    // Grabs every keycode of a combination with each lock variant. When another client
-    // holds one of them, what this attempt grabbed is let go again and the result is false.
-    bool GrabAll(const Held& held) {
-        const std::vector<uint16_t> variants = LockVariants(held.mask);
+    // Grabs every keycode of a combination with each lock variant, checked.
+    std::vector<xcb_void_cookie_t> SendGrabs(const Held& held) {
         std::vector<xcb_void_cookie_t> cookies;
         for (xcb_keycode_t kc : held.keycodes)
-            for (uint16_t v : variants)
+            for (uint16_t v : LockVariants(held.mask))
                 cookies.push_back(xcb_grab_key_checked(conn_, 0, root_, v, kc, XCB_GRAB_MODE_ASYNC,
                                                        XCB_GRAB_MODE_ASYNC));
+        xcb_flush(conn_);
+        return cookies;
+    }
+
+    // The server's answers to SendGrabs. When another client holds one of the keys, what
+    // this attempt grabbed is let go again and the result is false.
+    bool TakeGrabs(const Held& held, const std::vector<xcb_void_cookie_t>& cookies) {
+        const std::vector<uint16_t> variants = LockVariants(held.mask);
         bool taken = false;
         for (xcb_void_cookie_t cookie : cookies)
             if (xcb_generic_error_t* error = xcb_request_check(conn_, cookie)) {
@@ -209,18 +300,20 @@ private:
     // xmodmap) can leave them on keys that no longer carry the hotkey: every held
     // combination is grabbed anew from the new map.
     void Regrab() {
+        Ready();
+        Resolve();
         for (const auto& [where, grab] : grabs_)
             for (uint16_t v : grab.variants) xcb_ungrab_key(conn_, where.first, root_, v);
         grabs_.clear();
         xcb_key_symbols_free(syms_);
         syms_ = xcb_key_symbols_alloc(conn_);
-        ReadModifierMap();
+        ReadModifierMap(xcb_get_modifier_mapping_reply(conn_, xcb_get_modifier_mapping(conn_), nullptr));
         for (auto& [combo, held] : held_) {
             held.mask = XMask(combo.second);
             held.keycodes = Keycodes(combo.first);
             // A combination another program took meanwhile stays held, without keys, until
             // the next map change or its release.
-            if (!GrabAll(held)) held.keycodes.clear();
+            if (!TakeGrabs(held, SendGrabs(held))) held.keycodes.clear();
         }
         keymap_ = Keymap();
     }
@@ -247,14 +340,10 @@ private:
         return map;
     }
 
-    // The XKB extension's first event code, or 0 without the extension.
-    static uint8_t XkbFirstEvent(xcb_connection_t* connection) {
+    // Asks for the XKB extension, whose first event code the answer holds.
+    static xcb_query_extension_cookie_t XkbAsk(xcb_connection_t* connection) {
         static const char kName[] = "XKEYBOARD";
-        auto* reply = xcb_query_extension_reply(
-            connection, xcb_query_extension(connection, sizeof kName - 1, kName), nullptr);
-        const uint8_t first = reply && reply->present ? reply->first_event : 0;
-        std::free(reply);
-        return first;
+        return xcb_query_extension(connection, sizeof kName - 1, kName);
     }
 
     bool Holds(xcb_keycode_t kc, uint16_t mask, uint16_t variant) const {
@@ -276,12 +365,10 @@ private:
 
     // Which modifiers Alt, Super and the locks are on this keyboard; Num Lock's in
     // particular is not always Mod2.
-    void ReadModifierMap() {
+    void ReadModifierMap(xcb_get_modifier_mapping_reply_t* reply) {
         altMask_ = XCB_MOD_MASK_1;
         winMask_ = XCB_MOD_MASK_4;
         lockMask_ = XCB_MOD_MASK_LOCK;
-        xcb_get_modifier_mapping_reply_t* reply =
-            xcb_get_modifier_mapping_reply(conn_, xcb_get_modifier_mapping(conn_), nullptr);
         if (!reply) return;
         const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
         const int perModifier = reply->keycodes_per_modifier;
@@ -353,7 +440,13 @@ private:
     xcb_connection_t* conn_;
     xcb_key_symbols_t* syms_;
     xcb_window_t root_;
-    uint8_t xkbEvent_;
+    xcb_query_extension_cookie_t xkbAsked_;
+    xcb_get_modifier_mapping_cookie_t modifiersAsked_;
+    bool ready_ = false;  // the answers to those two read
+    uint8_t xkbEvent_ = 0;
+    bool holding_ = false;
+    std::vector<Pending> pending_;                    // in the order registered
+    std::vector<std::pair<Answer, bool>> answers_;  // taken from the server, not yet told
     std::vector<uint32_t> keymap_;  // as the last regrab found it; empty before the first
     bool keymapCheckPending_ = false;
     QObject context_;  // the deferred checks' receiver, gone with the service

@@ -36,9 +36,20 @@ class X11WindowState : public WindowState, private QAbstractNativeEventFilter {
 public:
     explicit X11WindowState(xcb_connection_t* c) : c_(c) {
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        // Every atom used below, asked for at once: the answers come while the window is
+        // built, and the first show does not wait for them one by one.
+        for (const char* name :
+             {"UTF8_STRING", "WM_HINTS", "WM_PROTOCOLS", "WM_STATE", "WM_TAKE_FOCUS",
+              "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK",
+              "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_NAME", "_NET_WM_STATE",
+              "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR",
+              "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY"})
+            asked_.emplace(name, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name));
     }
     ~X11WindowState() override {
         if (window_) qApp->removeNativeEventFilter(this);
+        if (QCoreApplication::instance())
+            for (const auto& [name, cookie] : asked_) xcb_discard_reply(c_, cookie.sequence);
     }
 
     void Watch(QWidget* window, Events events) override {
@@ -317,7 +328,14 @@ private:
     xcb_atom_t Atom(const char* name) const {
         auto it = atoms_.find(name);
         if (it != atoms_.end()) return it->second;
-        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        xcb_intern_atom_cookie_t cookie;
+        if (auto a = asked_.find(name); a != asked_.end()) {
+            cookie = a->second;
+            asked_.erase(a);
+        } else {
+            cookie = xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name);
+        }
+        auto* reply = xcb_intern_atom_reply(c_, cookie, nullptr);
         const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         atoms_.emplace(name, atom);
@@ -443,6 +461,7 @@ private:
     std::vector<QRect> answer_;             // and the client rectangles they gave
     QTimer withdrawWait_, iconifyWait_;
     mutable std::map<std::string, xcb_atom_t> atoms_;
+    mutable std::map<std::string, xcb_intern_atom_cookie_t> asked_;  // answers not yet read
 };
 
 #endif

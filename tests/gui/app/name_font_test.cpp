@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QRawFont>
 #include <QString>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -281,6 +282,68 @@ TEST_F(ThickenedLabel, GlyphsOfOneSizeAreNotShownAtAnother) {
     }
 }
 
+// Runs the event loop until the label has thickened all it was given ahead.
+void ThickenAheadDone(NameLabel& label) {
+    for (int i = 0; i < 5000 && label.ThickeningAhead(); ++i) QTest::qWait(1);
+    ASSERT_FALSE(label.ThickeningAhead());
+}
+
+// Texts thickened ahead are then painted from kept glyphs only, and look exactly as when
+// their glyphs are thickened at the paint.
+TEST_F(ThickenedLabel, TextsThickenedAheadPaintWithoutAnOutlineAndLookTheSame) {
+    const QStringList texts = {QString::fromUtf8("李四 Wu"), QString::fromUtf8("王五"),
+                               QString::fromUtf8("赵六丰")};
+    std::vector<QImage> expected;
+    for (const QString& text : texts) {
+        NameLabel::DropKeptGlyphs();
+        NameLabel fresh;
+        Start(fresh);
+        fresh.setText(text);
+        expected.push_back(Image(fresh));
+    }
+    NameLabel::DropKeptGlyphs();
+    NameLabel label;
+    Start(label);
+    const long before = NameLabel::ThickenedGlyphs();
+    label.ThickenAhead(texts);
+    EXPECT_EQ(NameLabel::ThickenedGlyphs(), before) << "thickened before the event loop ran";
+    ThickenAheadDone(label);
+    ASSERT_GT(NameLabel::ThickenedGlyphs(), before + 6);
+    for (int i = 0; i < texts.size(); ++i) {
+        const long ready = NameLabel::ThickenedGlyphs();
+        label.setText(texts[i]);
+        EXPECT_EQ(Image(label), expected[size_t(i)]) << texts[i].toStdString();
+        EXPECT_EQ(NameLabel::ThickenedGlyphs(), ready) << texts[i].toStdString() << " fetched outlines";
+    }
+}
+
+// At a size where a few glyphs fill the cache, thickening ahead stops before it pushes out
+// what it made first: the first text is still ready, the last ones are left to their paint.
+TEST_F(ThickenedLabel, ThickeningAheadStopsBeforeTheCacheIsFull) {
+    NameLabel::DropKeptGlyphs();
+    NameLabel label;
+    Start(label);
+    QFont font = label.font();
+    font.setPixelSize(640);
+    label.setFont(font);
+    label.resize(900, 900);
+    QStringList texts;
+    for (const char* c : {"张", "三", "李", "四", "王", "五", "赵", "六", "钱", "孙"})
+        texts.push_back(QString::fromUtf8(c));
+    const long before = NameLabel::ThickenedGlyphs();
+    label.ThickenAhead(texts);
+    ThickenAheadDone(label);
+    const long made = NameLabel::ThickenedGlyphs() - before;
+    EXPECT_GE(made, 1);
+    EXPECT_LT(made, texts.size());
+    label.setText(texts.front());
+    Image(label);
+    EXPECT_EQ(NameLabel::ThickenedGlyphs() - before, made) << "the first text was pushed out";
+    label.setText(texts.back());
+    Image(label);
+    EXPECT_EQ(NameLabel::ThickenedGlyphs() - before, made + 1) << "the last text was thickened ahead into a full cache";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, ThickenedLabel,
     testing::Values(
@@ -313,6 +376,37 @@ INSTANTIATE_TEST_SUITE_P(
         RedrawCase{"Realigned", [](NameLabel& l) { l.setAlignment(Qt::AlignLeft | Qt::AlignTop); }},
         RedrawCase{"Emptied", [](NameLabel& l) { l.setText(QString()); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// After each call the next names of the pass are thickened from the event loop: a call,
+// however quick after the one before, paints its name from kept glyphs only. The first call
+// thickens its own (the start does not lay out a name). Twelve names, twice round: past the
+// names made ready by the first call, and on into the next pass.
+TEST_F(StoredFontSize, EachCallFindsItsNameThickenedAhead) {
+    const char* names[] = {"王子涵", "黄若曦", "高心悦", "宋晓彤", "董文博", "曾语晨",
+                           "贾思彤", "杜雨萱", "姜忆南", "邹思远", "崔语彤", "顾铭泽"};
+    std::string list = "|";
+    for (const char* n : names) list += std::string(n) + "|";
+    WriteIni("[set]\nshunxu=1\nformwidth=700\nformheight=200\nlabelfontname=WenQuanYi Micro Hei\n"
+             "datanamegs=1\ndatanameone=0\n[dataname]\n0=一班\n[data]\n0=" + list + "\n");
+    NameLabel::DropKeptGlyphs();
+    StartShown();
+    auto* label = static_cast<NameLabel*>(window->Label_tm);
+    ASSERT_TRUE(NameLabel::NeedsOwnBold(QRawFont::fromFont(label->font())));
+    window->N11Click();
+    ASSERT_EQ(label->text().toStdString(), names[0]);
+    label->grab();
+    for (int round = 0; round < 2; ++round)
+        for (const char* name : names) {
+            if (round == 0 && name == names[0]) continue;
+            QTest::qWait(1);  // the call before is done with the pass
+            ThickenAheadDone(*label);
+            const long ready = NameLabel::ThickenedGlyphs();
+            window->N11Click();
+            ASSERT_EQ(label->text().toStdString(), name);
+            label->grab();
+            EXPECT_EQ(NameLabel::ThickenedGlyphs(), ready) << name << " fetched outlines";
+        }
+}
 
 }  // namespace
 }  // namespace mivo

@@ -13,6 +13,8 @@
 #include <X11/keysym.h>
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/main_window.h"
 #include "dialogs/other_settings.h"
@@ -181,6 +183,97 @@ TEST_F(HotkeysAppTest, ACombinationTakenBeforeStartIsReportedAndTheOthersWork) {
     EXPECT_TRUE(WaitFor([&] { return window->Label_sdtime->isVisible(); }));
     other.Tap(XK_F3);
     EXPECT_TRUE(WaitFor([&] { return window->AppMinimized(); }));
+    other.Ungrab(XK_F4);
+}
+
+// Combinations another program holds before the start. The grabs go out as the window is
+// built and their answers are read after its first frame: no message comes before the
+// window is shown, then one for each group whose combination is taken, in the groups'
+// order, and the free ones work.
+struct TakenCase {
+    const char* name;
+    std::vector<std::pair<xcb_keysym_t, uint16_t>> grabbed;  // by the other program
+    const char* settings;
+    std::vector<const char*> expected;
+    xcb_keysym_t freeKey;  // F4 calls, F3 minimizes, F6 counts down
+};
+
+void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.name; }
+
+class TakenAtStart : public HotkeysAppTest, public ::testing::WithParamInterface<TakenCase> {
+protected:
+    void SetUp() override {
+        extraSettings = GetParam().settings;
+        HotkeysAppTest::SetUp();
+    }
+};
+
+TEST_P(TakenAtStart, IsToldAfterTheFirstFrameInOrderAndTheFreeOnesWork) {
+    const TakenCase& c = GetParam();
+    for (const auto& [sym, mask] : c.grabbed) ASSERT_TRUE(other.Grab(sym, mask)) << sym;
+    MainWindowServices s = MainWindowServices::System();
+    s.speech = std::make_unique<test::FakeSpeech>();
+    s.endSound = [] {};
+    window = std::make_unique<TFrmMain_mivo>(std::move(s));
+    window->ShowAtStart();
+    EXPECT_TRUE(messages.isEmpty()) << "told before the window was shown";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(WaitFor([&] { return messages.size() >= qsizetype(c.expected.size()); }));
+    QTest::qWait(200);
+    QStringList expected;
+    for (const char* m : c.expected) expected << QString::fromUtf8(m);
+    EXPECT_EQ(messages, expected);
+    // What was grabbed of a taken combination is let go again (here: the key without
+    // Num Lock, where only the Num Lock variant was taken).
+    for (const auto& [sym, mask] : c.grabbed)
+        if (mask) {
+            EXPECT_TRUE(other.Grab(sym)) << sym << " still held without Num Lock";
+            other.Ungrab(sym);
+        }
+    other.Focus();
+    other.Tap(c.freeKey);
+    const std::function<bool()> acted = c.freeKey == XK_F4   ? std::function<bool()>([&] { return Name() == "张三"; })
+                                        : c.freeKey == XK_F3 ? std::function<bool()>([&] { return window->AppMinimized(); })
+                                                             : [&] { return window->Label_sdtime->isVisible(); };
+    EXPECT_TRUE(WaitFor(acted)) << "the free hotkey did nothing";
+    for (const auto& [sym, mask] : c.grabbed) other.Ungrab(sym, mask);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakenAtStart,
+    ::testing::Values(
+        TakenCase{"ShowHideAndCountdown", {{XK_F3, 0}, {XK_F6, 0}}, "",
+                  {"显示或隐藏窗体全局热键被占用", "倒计时全局热键被占用"}, XK_F4},
+        TakenCase{"OneCombinationOfTwoGroups", {{XK_F4, 0}}, "HotKey_Key3=115\n",
+                  {"随机点名全局热键被占用", "倒计时全局热键被占用"}, XK_F3},
+        TakenCase{"OnlyWithNumLock", {{XK_F4, XCB_MOD_MASK_2}}, "", {"随机点名全局热键被占用"}, XK_F6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A start-up message that comes before the first frame (no speech service while speaking is
+// on) has the taken combination told before it, as when every answer was awaited at once.
+class TakenWithAnEarlierMessage : public HotkeysAppTest {
+protected:
+    void SetUp() override {
+        extraSettings = "cantts=1\n";
+        HotkeysAppTest::SetUp();
+    }
+};
+
+TEST_F(TakenWithAnEarlierMessage, IsToldBeforeIt) {
+    ASSERT_TRUE(other.Grab(XK_F4));
+    MainWindowServices s = MainWindowServices::System();
+    auto speech = std::make_unique<test::FakeSpeech>();
+    speech->available = false;
+    s.speech = std::move(speech);
+    s.endSound = [] {};
+    window = std::make_unique<TFrmMain_mivo>(std::move(s));
+    ASSERT_EQ(messages.size(), 2) << messages.join("; ").toStdString();
+    EXPECT_EQ(messages[0], "随机点名全局热键被占用");
+    EXPECT_TRUE(messages[1].startsWith("您勾选了“启用语音点名”")) << messages[1].toStdString();
+    window->ShowAtStart();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(200);
+    EXPECT_EQ(messages.size(), 2) << "told twice";
     other.Ungrab(XK_F4);
 }
 
