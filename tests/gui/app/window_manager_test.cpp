@@ -150,9 +150,11 @@ TEST_F(WindowManagerTest, TheFrameThatAnswersAMapIsToldBeforeTheMoveThatFollowsI
     const auto id = xcb_window_t(w.winId());
     const std::unique_ptr<WindowState> state = CreateWindowState();
     std::optional<QPoint> placeAtFrame;
-    state->Watch(&w, {.frameChanged = [&] {
-                          if (!placeAtFrame) placeAtFrame = w.geometry().topLeft();
-                      }});
+    WindowState::Events events;
+    events.frameChanged = [&] {
+        if (!placeAtFrame) placeAtFrame = w.geometry().topLeft();
+    };
+    state->Watch(&w, std::move(events));
     const QPoint before = w.geometry().topLeft();
 
     // The manager held off until the test has given its two answers, in one go: the
