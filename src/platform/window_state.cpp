@@ -202,12 +202,15 @@ public:
     }
 
     void NoteConfigureAsked() override {
-        // A request queued behind the toolkit's configure: whatever the server generates
-        // after it has both carries its sequence number or a later one.
-        configureAsked_ = xcb_no_operation(c_).sequence;
+        // The toolkit has just sent its configure, the last request on the connection: a
+        // request queued behind it has the next number. Whatever the server generates once it
+        // has carried the configure out carries the configure's number or a later one (the
+        // configure of a window not yet mapped, which the server carries out itself, included).
+        configureAsked_ = xcb_no_operation(c_).sequence - 1;
         answerOpen_ = true;
     }
     bool ConfigureStale() const override { return int32_t(configureHeard_ - configureAsked_) < 0; }
+    bool AnswerAwaited() const override { return answerOpen_; }
     bool ConfigureAnswersRequest(const QRect& client) const override {
         // Of the answer only what it said: a move the program makes itself afterwards (a
         // drag without the platform's) is heard at once, before any configure.
@@ -498,6 +501,7 @@ public:
     void NoteConfigureAsked() override {}
     bool ConfigureStale() const override { return false; }
     bool ConfigureAnswersRequest(const QRect&) const override { return false; }
+    bool AnswerAwaited() const override { return false; }
     Qt::Orientations MaximizedAlone() const override { return {}; }
 
 private:

@@ -66,6 +66,8 @@ public:
     // first configure the server made after that request, and those it made along with it),
     // whatever place and size that is.
     virtual bool ConfigureAnswersRequest(const QRect& client) const = 0;
+    // Whether the manager's answer to the program's last request is still to come.
+    virtual bool AnswerAwaited() const = 0;
     // The one direction the manager keeps the window maximized in, when it is maximized in
     // one only (as managers do on their own with a window about as high or as wide as the
     // screen); none otherwise.

@@ -43,6 +43,7 @@ public:
     void NoteConfigureAsked() override {}
     bool ConfigureStale() const override { return staleConfigure; }
     bool ConfigureAnswersRequest(const QRect&) const override { return answerConfigure; }
+    bool AnswerAwaited() const override { return false; }
     Qt::Orientations MaximizedAlone() const override { return maximizedAlone; }
 
     // The manager's answers.

@@ -76,6 +76,10 @@ protected:
         window->ShowAtStart();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         Settle();
+        // On a loaded machine the manager may take longer than that to answer the start's
+        // request; a move the test makes before it would cross the answer.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Manager().AnswerAwaited(); }, 3000))
+            << "the manager never answered the start's request";
     }
     // Lets the window manager frame and place the window, and the posted work run.
     static void Settle(int ms = 300) { QTest::qWait(ms); }
