@@ -102,6 +102,17 @@ for i in $(seq 100); do [ -s "$SESSION_DIR/bus" ] && break; sleep 0.05; done
 [ -s "$SESSION_DIR/bus" ] || { cat "$LOGS/dbus.log" >&2; say "the session bus did not start"; exit 1; }
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$SESSION_DIR/bus")
 
+# The X display a compositor started with PID names in LOG after TEXT, once it has (at
+# most 15 s, or until it exits); nothing if it never does.
+display_from_log() {
+    local log=$1 pid=$2 text=$3 i
+    for i in $(seq 300); do
+        grep -q "$text" "$log" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    sed -n "s/.*$text \\(:[0-9]*\\).*/\\1/p" "$log" | head -n1
+}
 if [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = mutter ]; then
     # GNOME's compositor (43 in Debian 12: no shortcut portal). It starts XWayland itself and
     # says which display it took.
@@ -110,13 +121,7 @@ if [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = mutter ]; then
     mutter --wayland --headless --virtual-monitor 1024x768 --wayland-display="$socket" \
         >"$LOGS/mutter.log" 2>&1 &
     started+=($!)
-    mutter_pid=$!
-    for i in $(seq 300); do
-        grep -q 'Using public X11 display' "$LOGS/mutter.log" && break
-        kill -0 "$mutter_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$LOGS/mutter.log" | head -n1)
+    display=$(display_from_log "$LOGS/mutter.log" $! 'Using public X11 display')
     [ -n "$display" ] || { tail -20 "$LOGS/mutter.log" >&2; skip "mutter did not start with XWayland"; }
     echo "$display" >"$SESSION_DIR/xdisplay"
     auth=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)
@@ -131,13 +136,7 @@ elif [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = weston ]; then
     weston --backend=headless-backend.so --xwayland --socket="$socket" --width=1280 --height=800 \
         --idle-time=0 >"$LOGS/weston.log" 2>&1 &
     started+=($!)
-    weston_pid=$!
-    for i in $(seq 300); do
-        grep -q 'xserver listening on display' "$LOGS/weston.log" && break
-        kill -0 "$weston_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$LOGS/weston.log" | head -n1)
+    display=$(display_from_log "$LOGS/weston.log" $! 'xserver listening on display')
     [ -n "$display" ] || { tail -20 "$LOGS/weston.log" >&2; skip "weston did not start with XWayland"; }
     echo "$display" >"$SESSION_DIR/xdisplay"
     for i in $(seq 200); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
