@@ -10,7 +10,7 @@ source "$here/lib.sh"
 set +o pipefail
 n=${1:-20}
 dir=$(mktemp -d)
-trap 'kill -9 $(jobs -p) 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'kill -9 $(jobs -p) 2>/dev/null || true; rm -rf "$dir"' EXIT
 right=0
 for ((run = 1; run <= n; run++)); do
   start_app "$dir/$run" -
@@ -29,3 +29,4 @@ for ((run = 1; run <= n; run++)); do
   pid=
 done
 echo "$right of $n first starts came up and were stored as 0 0 473 149"
+[ "$right" -eq "$n" ]
