@@ -109,6 +109,11 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     setWindowTitle(QString::fromUtf8(kCaption));
     // A restore for a call or a countdown must not take the keyboard from the program in use.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Under a compositing manager the see-through look is the alpha channel with an input
+    // region; elsewhere it is the window's shape. The window's pixels then carry alpha from
+    // the start: the toolkit picks the visual once, when it makes the native window.
+    alphaLook_ = Composited();
+    if (alphaLook_) setAttribute(Qt::WA_TranslucentBackground);
     hotkeys_ = std::move(services_.hotkeys);
     speechEngine_ = std::move(services_.speech);
     // A called name the service failed to speak is reported once the event loop is back here.
@@ -920,7 +925,32 @@ void TFrmMain_mivo::ScheduleShape() {
     });
 }
 
+void TFrmMain_mivo::paintEvent(QPaintEvent* event) {
+    // With the alpha channel, the window colour is painted here, and left out in the look.
+    if (alphaLook_ && !SeeThrough()) QPainter(this).fillRect(rect(), ToQColor(windowColor_));
+    QWidget::paintEvent(event);
+}
+
 void TFrmMain_mivo::UpdateShape() {
+    if (alphaLook_) {
+        // The pixels in the window colour are clear; they and only they let the mouse through.
+        if (!mask().isEmpty()) clearMask();
+        update();
+        if (!SeeThrough()) {
+            SetInputRegion(this, nullptr);
+            return;
+        }
+        // Drawn over the window colour, so that the region is every pixel of another colour.
+        QImage image(size(), QImage::Format_RGB32);
+        image.fill(ToQColor(windowColor_));
+        render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage bits = image.createMaskFromColor(ToQColor(windowColor_).rgb(), Qt::MaskOutColor);
+        bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        QRegion input(QBitmap::fromImage(bits));
+        if (input.isEmpty()) input = QRegion(-1, -1, 1, 1);
+        SetInputRegion(this, &input);
+        return;
+    }
     // Where the window system has a colour key of its own, it keys out the window colour.
     if (SetColorKey(this, SeeThrough(), ToQColor(windowColor_))) return;
     if (!SeeThrough()) {

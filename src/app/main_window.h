@@ -122,6 +122,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void FormCreate();
@@ -180,6 +181,7 @@ private:
     bool sessionEnding_ = false;
     bool closing_ = false;
     bool shapePending_ = false;
+    bool alphaLook_ = false;
     bool iconsShown_ = false;
     bool thickenPending_ = false;
 

@@ -1,5 +1,6 @@
 #pragma once
 class QColor;
+class QRegion;
 class QWidget;
 
 namespace mivo {
@@ -7,6 +8,13 @@ namespace mivo {
 // window in `key` is drawn. False where the window system has no colour key (X11): the
 // caller then shapes the window from its pixels itself.
 bool SetColorKey(QWidget* window, bool on, const QColor& key);
+
+// Whether a compositing manager draws the X11 desktop now: then a window with an alpha channel
+// shows what lies under its clear pixels, and the see-through look needs no bounding shape
+// (a manager may place that shape wrongly inside its frame when it hit-tests a click).
+bool Composited();
+// The part of the window that takes the mouse (its X11 input shape); null: all of it.
+void SetInputRegion(QWidget* window, const QRegion* region);
 
 #ifdef _WIN32
 // The tool-window style: no taskbar button and no place in the task switcher, kept through

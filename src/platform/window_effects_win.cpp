@@ -87,6 +87,10 @@ bool IsToolWindow(QWidget* window) {
     return hwnd && (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
 }
 
+// The colour key keys the window out; nothing here needs the alpha channel or an input region.
+bool Composited() { return false; }
+void SetInputRegion(QWidget*, const QRegion*) {}
+
 bool SetColorKey(QWidget* window, bool on, const QColor& key) {
     const HWND hwnd = Handle(window);
     if (!hwnd) return true;
