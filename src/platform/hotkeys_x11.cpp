@@ -1,6 +1,7 @@
 // Hotkeys on X11: passive key grabs on the root window over Qt's own X connection. A grab
 // sends the key to this program while the focus stays with the program in use.
 #include "hotkeys.h"
+#include "x11_connection.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -461,9 +462,7 @@ private:
 }  // namespace
 
 std::unique_ptr<HotkeyService> CreateHotkeyService() {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-            return std::make_unique<X11HotkeyService>(x11->connection());
+    if (xcb_connection_t* c = X11Connection()) return std::make_unique<X11HotkeyService>(c);
     return std::make_unique<NoHotkeyService>();
 }
 

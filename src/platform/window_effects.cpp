@@ -1,26 +1,18 @@
 #include "window_effects.h"
-#include <QGuiApplication>
+#include "x11_connection.h"
 #include <QRegion>
 #include <QWidget>
 #include <cstdlib>
 #include <vector>
 #include <xcb/shape.h>
-#include <xcb/xcb.h>
 
 namespace mivo {
-
-namespace {
-xcb_connection_t* Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-}  // namespace
 
 // X11 has no colour key; the window shapes itself from its pixels.
 bool SetColorKey(QWidget*, bool, const QColor&) { return false; }
 
 bool Composited() {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = X11Connection();
     if (!c) return false;
     static const char kName[] = "_NET_WM_CM_S0";
     xcb_intern_atom_reply_t* atom =
@@ -37,7 +29,7 @@ bool Composited() {
 }
 
 void SetInputRegion(QWidget* window, const QRegion* region) {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = X11Connection();
     if (!c) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (!region) {

@@ -8,7 +8,7 @@
 #ifdef _WIN32
 #include "window_effects.h"
 #else
-#include <xcb/xcb.h>
+#include "x11_connection.h"
 #endif
 
 #include <algorithm>
@@ -23,12 +23,6 @@ namespace mivo {
 namespace {
 
 #ifndef _WIN32
-xcb_connection_t* Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 // WM_STATE's values (ICCCM 4.1.3.1).
 enum class WmState { None, Withdrawn, Normal, Iconic, Mapping };
 
@@ -42,7 +36,7 @@ public:
              {"UTF8_STRING", "WM_HINTS", "WM_PROTOCOLS", "WM_STATE", "WM_TAKE_FOCUS",
               "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK",
               "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_NAME", "_NET_WM_STATE",
-              "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR",
+              "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR",
               "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY"})
             asked_.emplace(name, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name));
     }
@@ -214,10 +208,8 @@ public:
     bool ConfigureAnswersRequest(const QRect& client) const override {
         // Of the answer only what it said: a move the program makes itself afterwards (a
         // drag without the platform's) is heard at once, before any configure.
-        if (answeredSeq_ && configureHeard_ == *answeredSeq_ &&
-            std::find(answer_.begin(), answer_.end(), client) != answer_.end())
-            return true;
-        return false;
+        return answeredSeq_ && configureHeard_ == *answeredSeq_ &&
+               std::find(answer_.begin(), answer_.end(), client) != answer_.end();
     }
     Qt::Orientations MaximizedAlone() const override {
         const xcb_window_t w = Id();
@@ -513,7 +505,7 @@ private:
 
 std::unique_ptr<WindowState> CreateWindowState() {
 #ifndef _WIN32
-    if (xcb_connection_t* c = Connection()) return std::make_unique<X11WindowState>(c);
+    if (xcb_connection_t* c = X11Connection()) return std::make_unique<X11WindowState>(c);
 #endif
     return std::make_unique<ToolkitWindowState>();
 }
