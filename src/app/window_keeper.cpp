@@ -162,6 +162,8 @@ void WindowKeeper::ShowKeepingState(bool activate) {
     window_.Raise();
     focusOnMap_ = activate;  // the keyboard once the manager shows it
     FitToTarget();
+    // A desktop that tells nothing (Windows) has shown the window once asked.
+    if (!manager_.Answers()) Mapped();
 }
 
 void WindowKeeper::Withdraw() {

@@ -28,7 +28,7 @@ public:
     std::optional<QMargins> FrameExtents() const override { return extents; }
     void PrepareToMap() override {
         calls.push_back("prepare");
-        managed = true;  // taken at the map
+        managed = answers;  // taken at the map, where the desktop has a manager to tell
         held = true;
     }
     void HoldStates() override {

@@ -505,6 +505,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, IconifyTest,
                                          IconifyCase{"ADesktopThatTellsNothing", false, false, false}),
                          [](const testing::TestParamInfo<IconifyCase>& i) { return i.param.name; });
 
+// A desktop that tells nothing (the toolkit's own window handling, on Windows) has shown the
+// window once asked, with the frame it says at once: a move the user makes there is stored, and
+// the show from the tray gives the window the keyboard.
+TEST_F(KeeperTest, OnADesktopThatTellsNothingTheShownWindowIsTheUsersToMove) {
+    wm.answers = false;
+    wm.extents = kFrame;
+    Start(Place(320, 240));
+    ASSERT_EQ(window.geometry, QRect(321, 260, 471, 124));
+    window.Configure(QRect(482, 370, 471, 124));
+    EXPECT_EQ(keeper.OuterGeometry(), QRect(481, 350, 473, 149));
+    EXPECT_EQ(Stored(), QRect(481, 350, 473, 149));
+    keeper.HideToTray();
+    keeper.ShowFromTray();
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(window.geometry, QRect(482, 370, 471, 124));
+    EXPECT_EQ(wm.Count("focus"), 1);
+}
+
 // The toolkit iconifies a maximized window by taking the state off and putting it back, which
 // managers take for a wish to see it: it is withdrawn, and a restore maps it maximized again.
 TEST_F(KeeperTest, ARestoreKeepsAMaximizedWindowMaximized) {
