@@ -1,5 +1,7 @@
 #pragma once
 // The main window's widget as the window keeper sees it.
+#include <functional>
+
 #include "window_keeper.h"
 
 class QWidget;
@@ -10,7 +12,8 @@ class KeptWidget : public KeptWindow {
 public:
     // `widget` outlives this object. Its moves, resizes and state changes reach the keeper
     // from the widget's own event handlers.
-    explicit KeptWidget(QWidget& widget) : w_(widget) {}
+    // `showTwin` shows or hides the window's twin over a full-screen window.
+    KeptWidget(QWidget& widget, std::function<void(bool)> showTwin) : w_(widget), showTwin_(std::move(showTwin)) {}
 
     QRect Geometry() const override;
     void SetGeometry(const QRect& client) override;
@@ -30,12 +33,14 @@ public:
     void SetFrameless(bool frameless) override;
     uintptr_t NativeId() const override;
     uintptr_t MakeNative() override;
+    void ShowTwin(bool shown) override { showTwin_(shown); }
     QRect Screens() const override;
     bool TrayAvailable() const override;
     void Later(std::function<void()> work) override;
 
 private:
     QWidget& w_;
+    std::function<void(bool)> showTwin_;
 };
 
 }  // namespace mivo

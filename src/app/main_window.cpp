@@ -122,12 +122,16 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
                                      : std::make_unique<QtScheduler>();
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
     windowState_ = services_.windowState ? std::move(services_.windowState) : CreateWindowState();
-    kept_ = std::make_unique<KeptWidget>(*this);
+    kept_ = std::make_unique<KeptWidget>(*this, [this](bool shown) { ShowTwin(shown); });
     keeperClock_ = std::make_unique<QtScheduler>();
     keeper_ = std::make_unique<WindowKeeper>(*kept_, *windowState_, *keeperClock_);
 
     CreateControls();
     CreateMenus();
+    twin_ = std::make_unique<TwinWindow>(
+        *this, windowState_->TwinFlags(), alphaLook_,
+        TwinWindow::Handlers{.mouse = [this](QWidget* label, QMouseEvent* e) { NameMouse(label, e, true); },
+                             .menu = [this](const QPoint& at) { PopupMenu1->popup(at); }});
 
     // The tray icon comes with the first frame (ShowIcons): drawing the icon and docking
     // into the tray would delay the window.
@@ -152,6 +156,7 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
 TFrmMain_mivo::~TFrmMain_mivo() {
     // Timers go before the scheduler they run on.
     roll_.reset();
+    if (keeper_->TwinShown()) windowState_->KeepAbove(nullptr);
 }
 
 void TFrmMain_mivo::CreateControls() {
@@ -483,6 +488,7 @@ void TFrmMain_mivo::N4Click() { close(); }
 void TFrmMain_mivo::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     keeper_->NoteGeometry();
+    if (keeper_->TwinShown()) twin_->setGeometry(geometry());
 }
 
 void TFrmMain_mivo::resizeEvent(QResizeEvent* event) {
@@ -490,6 +496,7 @@ void TFrmMain_mivo::resizeEvent(QResizeEvent* event) {
     keeper_->NoteGeometry();
     Label_tm->setGeometry(rect());
     Label_sdtime->setGeometry(rect());
+    if (keeper_->TwinShown()) twin_->setGeometry(geometry());
     ScheduleShape();
 }
 
@@ -587,11 +594,41 @@ void TFrmMain_mivo::paintEvent(QPaintEvent* event) {
 }
 
 void TFrmMain_mivo::UpdateShape() {
+    ApplyShape();
+    if (keeper_->TwinShown()) SyncTwin();
+}
+
+// ---- above a full-screen window ----
+
+void TFrmMain_mivo::ShowTwin(bool shown) {
+    if (!shown) {
+        windowState_->KeepAbove(nullptr);
+        twin_->hide();
+        return;
+    }
+    SyncTwin();
+    twin_->show();
+    windowState_->KeepAbove(twin_.get());
+}
+
+void TFrmMain_mivo::SyncTwin() {
+    twin_->setGeometry(geometry());
+    if (mask().isEmpty())
+        twin_->clearMask();
+    else
+        twin_->setMask(mask());
+    if (alphaLook_) SetInputRegion(twin_.get(), inputRegion_ ? &*inputRegion_ : nullptr);
+    if (!alphaLook_) SetColorKey(twin_.get(), SeeThrough(), ToQColor(windowColor_));
+    twin_->update();
+}
+
+void TFrmMain_mivo::ApplyShape() {
     if (alphaLook_) {
         // The pixels in the window colour are clear; they and only they let the mouse through.
         if (!mask().isEmpty()) clearMask();
         update();
         if (!SeeThrough()) {
+            inputRegion_.reset();
             SetInputRegion(this, nullptr);
             return;
         }
@@ -603,6 +640,7 @@ void TFrmMain_mivo::UpdateShape() {
         bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
         QRegion input(QBitmap::fromImage(bits));
         if (input.isEmpty()) input = QRegion(-1, -1, 1, 1);
+        inputRegion_ = input;
         SetInputRegion(this, &input);
         return;
     }
@@ -633,45 +671,52 @@ bool TFrmMain_mivo::eventFilter(QObject* watched, QEvent* event) {
         // The first frame is on its way to the screen once this paint returns.
         if (!iconsShown_) QTimer::singleShot(0, this, [this] { ShowIcons(); });
         break;
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() != Qt::LeftButton) break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        if (NameMouse(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event), false)) return true;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFrmMain_mivo::NameMouse(QWidget* label, QMouseEvent* e, bool onTwin) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        if (e->button() != Qt::LeftButton) return false;
         pressed_ = true;
         dragged_ = false;
         manualMove_ = false;
         pressGlobal_ = e->globalPosition().toPoint();
         pressWindowPos_ = pos();
-        // The window takes the keyboard only from the user's own click (Esc then stops
-        // automatic calling).
-        windowState_->TakeFocus();
+        // The keyboard stays where it is: a clicker or the keys of the program in use go on
+        // turning slides while names are called by clicks.
         return true;
-    }
     case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (!pressed_ || !(e->buttons() & Qt::LeftButton)) break;
+        if (!pressed_ || !(e->buttons() & Qt::LeftButton)) return false;
         const QPoint delta = e->globalPosition().toPoint() - pressGlobal_;
         if (!dragged_ && delta.isNull()) return true;
         if (!dragged_) {
             dragged_ = true;
-            // The window manager moves the window as by its title bar.
-            manualMove_ = !(windowHandle() && windowHandle()->startSystemMove());
+            // The window manager moves the window as by its title bar; the twin, which no
+            // manager handles, and the window under it are moved here.
+            manualMove_ = onTwin || !(windowHandle() && windowHandle()->startSystemMove());
         }
         if (manualMove_) move(pressWindowPos_ + delta);
         return true;
     }
-    case QEvent::MouseButtonRelease: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() != Qt::LeftButton || !pressed_) break;
+    case QEvent::MouseButtonRelease:
+        if (e->button() != Qt::LeftButton || !pressed_) return false;
         pressed_ = false;
         // A press and release without movement is a click; only the big label calls.
-        if (!dragged_ && watched == Label_tm) N11Click();
+        if (!dragged_ && label == Label_tm) N11Click();
         dragged_ = false;
         return true;
-    }
     default:
-        break;
+        return false;
     }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TFrmMain_mivo::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "../dialogs/dialog_host.h"
 #include "../platform/hotkeys.h"
@@ -16,9 +17,11 @@
 #include "../settings/run_state.h"
 #include "../settings/startup_settings.h"
 #include "../speech/speech_voice.h"
+#include "twin_window.h"
 #include "window_keeper.h"
 
 class QAction;
+class QMouseEvent;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -80,6 +83,8 @@ public:
     QRect OuterGeometry() const { return keeper_->OuterGeometry(); }
     void SetOuterGeometry(const QRect& outer) { keeper_->SetOuterGeometry(outer); }
     WindowState& Manager() { return *windowState_; }
+    // The twin that shows the window above a focused full-screen window, while it does.
+    QWidget* Twin() const { return keeper_->TwinShown() ? twin_.get() : nullptr; }
     Color WindowColor() const { return windowColor_; }
 
     // RollCallView
@@ -131,6 +136,14 @@ private:
     void SetSeeThrough(bool on);
     void ScheduleShape();
     void UpdateShape();
+    void ApplyShape();
+    // The twin over a full-screen window: shown or hidden, and given the window's place,
+    // shape and pixels.
+    void ShowTwin(bool shown);
+    void SyncTwin();
+    // A press, move or release of the left button over a label (or over the twin): a click
+    // on the big label calls, a movement drags the window. False: not one of these.
+    bool NameMouse(QWidget* label, QMouseEvent* event, bool onTwin);
     void ApplyLabelColors();
     void N5Toggled();
     void N7Toggled();
@@ -175,6 +188,8 @@ private:
     std::unique_ptr<KeptWindow> kept_;
     std::unique_ptr<QtScheduler> keeperClock_;
     std::unique_ptr<WindowKeeper> keeper_;
+    std::unique_ptr<TwinWindow> twin_;
+    std::optional<QRegion> inputRegion_;  // the part that takes the mouse, in the alpha look
     // Mouse on the labels: a press that moves drags, one that does not is a click.
     bool pressed_ = false;
     bool dragged_ = false;

@@ -38,7 +38,8 @@ WindowState::Events WindowKeeper::Events() {
     return {.mapped = [this] { Mapped(); },
             .iconified = [this] { Iconified(); },
             .withdrawn = [this] { Withdrawn(); },
-            .frameChanged = [this] { FrameChanged(); }};
+            .frameChanged = [this] { FrameChanged(); },
+            .fullScreenFocused = [this](bool focused) { FullScreenFocused(focused); }};
 }
 
 // ---- device and logical pixels ----
@@ -98,6 +99,7 @@ void WindowKeeper::MinimizeApp() {
     if (appMinimized_) return;
     appMinimized_ = true;
     restoreMaximized_ = window_.Maximized();
+    UpdateTwin();
     if (!hiddenToTray_ && window_.Visible()) Iconify();
 }
 
@@ -119,6 +121,7 @@ void WindowKeeper::RestoreApp() {
     if (!appMinimized_) return;
     appMinimized_ = false;
     if (hiddenToTray_) return;
+    UpdateTwin();
     const QRect outer = OuterGeometry();
     if (!restoreMaximized_) target_ = outer;
     if (window_.Visible() && window_.Minimized() && !awaitingWithdraw_) {
@@ -148,6 +151,8 @@ void WindowKeeper::ShowKeepingState(bool activate) {
     }
     manager_.PrepareToMap();
     mapped_ = false;
+    shown_ = true;
+    UpdateTwin();
     if (appMinimized_) {
         Iconify();
         return;
@@ -180,6 +185,7 @@ void WindowKeeper::Withdraw() {
 void WindowKeeper::HideToTray() {
     hiddenToTray_ = true;
     showPending_ = false;
+    UpdateTwin();
     Withdraw();
 }
 
@@ -187,6 +193,7 @@ void WindowKeeper::ShowFromTray() {
     hiddenToTray_ = false;
     appMinimized_ = false;
     restoreMaximized_ = false;  // shown in its normal state
+    UpdateTwin();
     if (window_.Visible() && !window_.Minimized()) {
         if (window_.Maximized()) window_.ShowNormal();
         window_.Raise();
@@ -201,6 +208,7 @@ void WindowKeeper::ShowFromTray() {
 }
 
 void WindowKeeper::StateChanged() {
+    UpdateTwin();
     if (!window_.Minimized()) return;
     // An iconify we asked for, or the state of a minimized application: ours. So is the
     // late answer to an iconify heard while the window is being withdrawn, or once it is:
@@ -217,6 +225,22 @@ void WindowKeeper::StateChanged() {
         window_.ClearMinimized();
         HideToTray();
     });
+}
+
+// ---- above a full-screen window ----
+
+void WindowKeeper::FullScreenFocused(bool focused) {
+    fullScreenFocused_ = focused;
+    UpdateTwin();
+}
+
+void WindowKeeper::UpdateTwin() {
+    // A border switch takes the window off the screen for a moment and leaves the twin as it
+    // is; an iconified window (also one the manager iconified on its own) has none.
+    const bool wanted = fullScreenFocused_ && shown_ && !appMinimized_ && !hiddenToTray_ && !window_.Minimized();
+    if (wanted == twinShown_) return;
+    twinShown_ = wanted;
+    window_.ShowTwin(wanted);
 }
 
 // ---- what the manager did ----
@@ -239,6 +263,7 @@ void WindowKeeper::Iconified() {
     iconifyWait_.Stop();
     iconifyAsked_ = false;
     mapped_ = false;  // shown again only once the manager says so
+    UpdateTwin();
 }
 
 void WindowKeeper::Withdrawn() {

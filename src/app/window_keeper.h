@@ -53,6 +53,9 @@ public:
     virtual uintptr_t NativeId() const = 0;
     virtual uintptr_t MakeNative() = 0;
 
+    // The twin that shows the window above a focused full-screen window, on or off.
+    virtual void ShowTwin(bool shown) = 0;
+
     // The rectangle every screen lies in; empty when the toolkit knows of no screen.
     virtual QRect Screens() const = 0;
     // Whether a tray can show the program's icon, to bring the window back from.
@@ -98,6 +101,11 @@ public:
     void NoteGeometry();
     void StateChanged();
 
+    // Whether the twin shows the window now: while another program's full-screen window has
+    // the keyboard (the manager stacks that above every window it keeps on top) and the
+    // window is on the screen, or on its way back there from a border switch.
+    bool TwinShown() const { return twinShown_; }
+
 private:
     void ShowKeepingState(bool activate);
     void Withdraw();
@@ -111,6 +119,8 @@ private:
     void IconifyIgnored();
     void FrameChanged();
     void WithdrawTimedOut();
+    void FullScreenFocused(bool focused);
+    void UpdateTwin();
 
     // The manager's pixels and the toolkit's.
     std::optional<QMargins> ManagerFrame() const;
@@ -145,6 +155,9 @@ private:
     bool focusOnMap_ = false;
     bool mapped_ = false;  // the manager has said it shows the window
     bool restoreMaximized_ = false;
+    bool shown_ = false;            // shown at start, so the twin may stand in for it
+    bool fullScreenFocused_ = false;
+    bool twinShown_ = false;
     // A manager that does not answer an unmap or an iconify within a second is taken to have
     // let go of the window, or to have ignored the iconify.
     Timer withdrawWait_, iconifyWait_;

@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #ifdef _WIN32
@@ -34,13 +35,14 @@ public:
         for (const char* name :
              {"UTF8_STRING", "WM_HINTS", "WM_PROTOCOLS", "WM_STATE", "WM_TAKE_FOCUS",
               "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK",
-              "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_NAME", "_NET_WM_STATE",
-              "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR",
+              "_NET_ACTIVE_WINDOW", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_NAME", "_NET_WM_STATE",
+              "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR",
               "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY"})
             asked_.emplace(name, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name));
     }
     ~X11WindowState() override {
         if (window_) qApp->removeNativeEventFilter(this);
+        if (active_) SelectOn(active_, 0);
         if (QCoreApplication::instance())
             for (const auto& [name, cookie] : asked_) xcb_discard_reply(c_, cookie.sequence);
     }
@@ -50,6 +52,9 @@ public:
         events_ = std::move(events);
         qApp->installNativeEventFilter(this);
         if (const xcb_window_t w = Id()) known_ = State(w);
+        // Which window has the keyboard, and whether it is full screen, as the manager says.
+        AddRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
+        ActiveChanged();
     }
 
     bool Answers() const override { return true; }
@@ -231,10 +236,145 @@ public:
             handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     }
 
+    // Override-redirect: no manager stacks, frames or focuses it.
+    Qt::WindowFlags TwinFlags() const override {
+        return Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint |
+               Qt::WindowDoesNotAcceptFocus;
+    }
+
+    void KeepAbove(QWidget* twin) override {
+        twin_ = twin;
+        if (!twin_) return;
+        // The root's children: each window a manager maps or restacks over the twin is heard of.
+        AddRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+        RaiseTwin();
+    }
+
 private:
+    // Adds to the events this connection hears on the root; the toolkit's own stay.
+    void AddRootEvents(uint32_t mask) {
+        auto* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, root_), nullptr);
+        const uint32_t now = a ? a->your_event_mask : 0;
+        free(a);
+        if ((now & mask) == mask) return;
+        const uint32_t values[] = {now | mask};
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, values);
+        xcb_flush(c_);
+    }
+    // On another program's window, which may be gone by now: its error is dropped.
+    void SelectOn(xcb_window_t w, uint32_t mask) {
+        const uint32_t values[] = {mask};
+        xcb_discard_reply(c_, xcb_change_window_attributes_checked(c_, w, XCB_CW_EVENT_MASK, values).sequence);
+        xcb_flush(c_);
+    }
+
+    void RaiseTwin() {
+        if (!twin_ || !twin_->internalWinId()) return;
+        const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c_, xcb_window_t(twin_->internalWinId()), XCB_CONFIG_WINDOW_STACK_MODE, above);
+        xcb_flush(c_);
+    }
+
+    // Whether `w` is a window of this program (its dialogs, the twin, the main window).
+    static bool Ours(xcb_window_t w) {
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->handle() && xcb_window_t(window->winId()) == w) return true;
+        return false;
+    }
+
+    // The manager named another active window: its state and place are listened to.
+    void ActiveChanged() {
+        const std::vector<uint32_t> a = Property(root_, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+        const xcb_window_t now = a.empty() ? 0 : a[0];
+        if (now != active_) {
+            // A foreign window: its events are ours to ask for and to drop again.
+            if (active_ && !Ours(active_)) SelectOn(active_, 0);
+            active_ = now;
+            if (active_ && !Ours(active_))
+                SelectOn(active_, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        }
+        TellFullScreen();
+    }
+
+    bool ActiveFullScreen() const {
+        if (!active_) {
+            // Under XWayland no X window is active while a Wayland window has the keyboard,
+            // and whether that one is full screen is not told to X clients.
+            return wayland_;
+        }
+        if (Ours(active_)) return false;
+        const std::vector<uint32_t> states = Atoms(active_, Atom("_NET_WM_STATE"));
+        if (std::find(states.begin(), states.end(), Atom("_NET_WM_STATE_FULLSCREEN")) != states.end()) return true;
+        // A window that covers a whole screen without saying so (sized to it, undecorated).
+        auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, active_), nullptr);
+        auto* at = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, active_, root_, 0, 0), nullptr);
+        bool covers = false;
+        if (g && at) {
+            const QRect r(at->dst_x, at->dst_y, g->width, g->height);
+            for (QScreen* s : QGuiApplication::screens()) {
+                const qreal ratio = s->devicePixelRatio();
+                const QRect screen(s->geometry().topLeft() * ratio, s->geometry().size() * ratio);
+                covers = covers || r.contains(screen);
+            }
+        }
+        free(g);
+        free(at);
+        return covers;
+    }
+
+    void TellFullScreen() {
+        const bool now = ActiveFullScreen();
+        if (now == fullScreen_) return;
+        fullScreen_ = now;
+        // Out of the event filter: the twin is shown or hidden from the event loop.
+        QMetaObject::invokeMethod(window_, [this, now] {
+            if (events_.fullScreenFocused) events_.fullScreenFocused(now);
+        }, Qt::QueuedConnection);
+    }
+
+    // An event on the root's children or on the active window; true when it is one.
+    bool Others(const xcb_generic_event_t* event) {
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_PROPERTY_NOTIFY) {
+            auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (e->window == root_ && e->atom == Atom("_NET_ACTIVE_WINDOW")) {
+                ActiveChanged();
+                return true;
+            }
+            if (active_ && e->window == active_ && e->window != Id() && e->atom == Atom("_NET_WM_STATE")) {
+                TellFullScreen();
+                return true;
+            }
+            return false;
+        }
+        if (kind == XCB_CONFIGURE_NOTIFY) {
+            auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (e->event == root_) {
+                // A window the manager put over the twin (not another program's menu) is
+                // answered once, with one raise.
+                if (twin_ && !e->override_redirect && e->window != xcb_window_t(twin_->internalWinId())) RaiseTwin();
+                return true;
+            }
+            if (active_ && e->event == active_ && e->window != Id()) {
+                TellFullScreen();
+                return true;
+            }
+            return false;
+        }
+        if (kind == XCB_MAP_NOTIFY) {
+            auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (e->event != root_) return false;
+            if (twin_ && !e->override_redirect) RaiseTwin();
+            return true;
+        }
+        return false;
+    }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t" || !window_) return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
+        // The toolkit goes on with these too (it drops those of windows that are not its own).
+        if (Others(event)) return false;
         const uint8_t kind = event->response_type & 0x7f;
         if (kind == XCB_CONFIGURE_NOTIFY) {
             // Heard before the toolkit handles it: the configure a resize or move event
@@ -434,6 +574,12 @@ private:
     xcb_connection_t* c_;
     xcb_window_t root_ = 0;
     QWidget* window_ = nullptr;
+    QWidget* twin_ = nullptr;       // kept above while shown
+    xcb_window_t active_ = 0;       // the manager's active window
+    bool fullScreen_ = false;       // and it is another program's, full screen
+    // In a Wayland session, through XWayland.
+    const bool wayland_ = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                          qgetenv("XDG_SESSION_TYPE") == "wayland";
     Events events_;
     WmState known_ = WmState::None;
     bool kwin_ = false;
@@ -486,6 +632,10 @@ public:
     bool ConfigureAnswersRequest(const QRect&) const override { return false; }
     bool AnswerAwaited() const override { return false; }
     Qt::Orientations MaximizedAlone() const override { return {}; }
+    Qt::WindowFlags TwinFlags() const override {
+        return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+    }
+    void KeepAbove(QWidget*) override {}
 
 private:
     QWidget* window_ = nullptr;

@@ -22,6 +22,8 @@ public:
         std::function<void()> iconified;  // it has iconified the window
         std::function<void()> withdrawn;  // it has let go of the hidden window
         std::function<void()> frameChanged;  // the frame around the window is another now
+        // Another program's full-screen window has the keyboard now (true), or no longer.
+        std::function<void(bool)> fullScreenFocused;
     };
 
     virtual ~WindowState() = default;
@@ -80,6 +82,14 @@ public:
     // window has lost the focus.
     virtual void TakeFocus() = 0;
     virtual void DropFocusInput() = 0;
+
+    // Above a focused full-screen window, which most managers stack over every window they
+    // keep on top, the window is shown by a twin that no manager handles: a window of these
+    // flags, at the window's place, with its pixels. KeepAbove keeps the shown `twin` above
+    // the managers' windows, raising it once each time one of them is put over it; null:
+    // no longer.
+    virtual Qt::WindowFlags TwinFlags() const = 0;
+    virtual void KeepAbove(QWidget* twin) = 0;
 };
 
 // The window manager of this desktop.

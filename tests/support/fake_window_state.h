@@ -47,6 +47,8 @@ public:
     bool ConfigureAnswersRequest(const QRect&) const override { return answerConfigure; }
     bool AnswerAwaited() const override { return false; }
     Qt::Orientations MaximizedAlone() const override { return maximizedAlone; }
+    Qt::WindowFlags TwinFlags() const override { return Qt::ToolTip; }
+    void KeepAbove(QWidget*) override {}
 
     // The manager's answers.
     void Map() {
@@ -61,6 +63,10 @@ public:
         managed = false;
         held = false;
         if (events.withdrawn) events.withdrawn();
+    }
+    // Another program's full-screen window takes the keyboard, or gives it up.
+    void FullScreen(bool focused) {
+        if (events.fullScreenFocused) events.fullScreenFocused(focused);
     }
     void Frame(QMargins m) {
         extents = m;

@@ -318,3 +318,141 @@ text_centred() {
   local dx=$((2 * bx + bw - w)) dy=$((2 * by + bh - h))
   [ "${dx#-}" -le $((w / 5)) ] && [ "${dy#-}" -le $((h / 5)) ]
 }
+
+# ---- the lesson: a focused full-screen slide show (slide_show.cpp) with the window over it
+
+# slides_start: the slide show, full screen and focused; sets $slides and $slides_log.
+slides_start() {
+  slides_log=$dir/slides.log
+  "$MIVO_SLIDE_SHOW" >"$slides_log" 2>&1 &
+  poll 10 grep -q '^mapped' "$slides_log" || fail "the slide show never came up under $WM: $(cat "$slides_log")"
+  slides=$(sed -n 's/^mapped //p' "$slides_log")
+  poll 10 slides_full_screen || fail "the slide show is not full screen under $WM: $(client_rect "$slides")"
+  poll 10 slides_have_keyboard || fail "the slide show never got the keyboard under $WM (focus $(xdotool getwindowfocus))"
+}
+slides_full_screen() {
+  read -r _ _ w h < <(client_rect "$slides")
+  read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+  [ "$w $h" = "$sw $sh" ]
+}
+# The input focus, and the manager's active window where it keeps one, is the slide show.
+slides_have_keyboard() {
+  [ "$(($(xdotool getwindowfocus 2>/dev/null || echo 0)))" = "$((slides))" ] || return 1
+  xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW || return 0
+  [ "$(($(xprop -root -notype _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p' | cut -d, -f1)))" = "$((slides))" ]
+}
+# keyboard_kept WHAT: the slide show has the keyboard, keeps it for a second, and a key typed
+# now reaches it.
+keyboard_kept() {
+  poll 3 slides_have_keyboard ||
+    fail "$1: the slide show lost the keyboard under $WM (focus $(xdotool getwindowfocus), active $(xprop -root -notype _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p'))"
+  never 1 eval '! slides_have_keyboard' || fail "$1: the slide show lost the keyboard within a second under $WM"
+  local keys
+  keys=$(keys_received)
+  xdotool key x
+  poll 3 eval '[ "$(keys_received)" -gt "$keys" ]' || fail "$1: a key typed did not reach the slide show under $WM"
+}
+keys_received() { grep -c '^key' "$slides_log" || true; }
+# screen_lime: the name's lime on the screen inside the main window's client area, as a
+# picture of its own: "COUNT BOX DIGEST" (BOX "w h x y" on the root); COUNT 0 when no pixel
+# there is lime. (The manager's title bar may show the program's icon, which has lime too.)
+screen_lime() {
+  local cx cy cw ch
+  read -r cx cy cw ch < <(client_rect "$win") || return 1
+  import -window root -depth 8 png:"$dir/root.png" 2>/dev/null || return 1
+  convert "$dir/root.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage \
+    -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' "$dir/lime.png" 2>/dev/null || return 1
+  local count box digest
+  count=$(convert "$dir/lime.png" -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null) || return 1
+  read -r bw bh bx by <<<"$(convert "$dir/lime.png" -format '%@' info: 2>/dev/null | tr 'x+' '  ')"
+  digest=$(convert "$dir/lime.png" gray:- 2>/dev/null | md5sum | cut -d' ' -f1)
+  echo "$count $bw $bh $((bx + cx)) $((by + cy)) $digest"
+}
+# name_seen: the name's lime is on the screen, in the window's client area; sets $seen (the
+# digest of the lime picture) and $lime_at ("x y" of a lime pixel on the root).
+name_seen() {
+  local count bw bh bx by digest
+  read -r count bw bh bx by digest < <(screen_lime) || return 1
+  [ "${count:-0}" -gt 20 ] || return 1
+  seen=$digest
+  local cx cy
+  read -r cx cy _ < <(client_rect "$win")
+  lime_at=$(convert "$dir/lime.png" txt:- 2>/dev/null |
+    awk -F'[,: ]+' -v x="$cx" -v y="$cy" '/#FFFFFF/ { print $1 + x, $2 + y; exit }')
+  [ -n "$lime_at" ]
+}
+# name_changed FROM: the name is seen, and it is another picture than FROM.
+name_changed() { name_seen && [ "$seen" != "$1" ]; }
+no_name_seen() { local count; read -r count _ < <(screen_lime) && [ "${count:-1}" -eq 0 ]; }
+# wait_name_seen WHAT [FROM]: until the name is on the screen (another picture than FROM).
+wait_name_seen() {
+  if [ -n "${2:-}" ]; then
+    poll 5 name_changed "$2" || fail "$1: the name's picture did not change on the screen under $WM ($(screen_lime | cut -d' ' -f1-5) in $(client_rect "$win"))"
+  else
+    poll 5 name_seen || fail "$1: the name is not on the screen under $WM (lime $(screen_lime | cut -d' ' -f1-5), window at $(client_rect "$win"))"
+  fi
+}
+# managed WIN: the manager holds the window (i3 sets no WM_STATE on a window it keeps off the
+# screen behind a full-screen one).
+managed() {
+  xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state" && return 0
+  [ "$WM" = i3 ] && i3_floating "$1"
+}
+# lesson_menu_pick N: the N-th entry of the pop-up menu, from a right click on the name as it
+# is on the screen.
+lesson_menu_pick() {
+  local n=$1 before i try
+  before=$(visible_count)
+  for try in 1 2 3; do
+    name_seen || fail "no name on the screen to right-click under $WM"
+    xdotool mousemove --sync ${lime_at% *} ${lime_at#* } click 3
+    poll 2 menu_open "$before" && break
+    [ "$try" -lt 3 ] || fail "the pop-up menu did not open from the name on the screen under $WM"
+  done
+  for ((i = 0; i < n; i++)); do xdotool key Down; done
+  xdotool key Return
+  poll 5 menu_closed "$before" || fail "the pop-up menu did not close under $WM"
+}
+
+# lesson: the window over the focused slide show through F4, F6, F3 twice, a click on the
+# name, and the border and see-through switches; after each the name is on the screen (and
+# changed where it should) and the slide show still has the keyboard.
+lesson() {
+  slides_start
+  start_app "$dir/app" "$PLACE
+shunxu=1
+datanameone=1
+[data]
+1=ALPHA|BRAVO|CHARLIE|DELTA"
+  # i3 keeps the windows that float over a full-screen one off the screen.
+  poll 15 eval 'win=$(main_window)' || fail "the main window was not made under $WM"
+  poll 15 managed "$win" || fail "the manager never took the main window under $WM"
+  wait_name_seen "start"
+  keyboard_kept "start"
+  local before=$seen
+  xdotool key F4
+  wait_name_seen "F4" "$before"
+  keyboard_kept "F4"
+  before=$seen
+  xdotool key F6
+  wait_name_seen "F6" "$before"
+  keyboard_kept "F6"
+  xdotool key F3
+  poll 5 no_name_seen || fail "F3 left the name on the screen under $WM"
+  keyboard_kept "F3"
+  xdotool key F3
+  wait_name_seen "F3 again"
+  keyboard_kept "F3 again"
+  before=$seen
+  xdotool mousemove --sync ${lime_at% *} ${lime_at#* } click 1
+  wait_name_seen "a click on the name" "$before"
+  keyboard_kept "a click on the name"
+  local step
+  for step in "border off:$N5" "border back:$N5" "see-through on:$N7" "see-through off:$N7"; do
+    lesson_menu_pick "${step#*:}"
+    wait_name_seen "${step%%:*}"
+    keyboard_kept "${step%%:*}"
+  done
+  shot lesson
+  close_app
+}

@@ -21,6 +21,9 @@
 #   maximized     a maximized window stays maximized over a minimize and restore
 #   hotkeys       F4 calls a name (drawn alone in the middle), F6 starts the countdown, F3
 #                 hides and shows
+#   lesson        a focused full-screen slide show: the name stays on the screen over it
+#                 through F4, F6, F3 twice, a click and the look switches, and the slide
+#                 show keeps the keyboard
 # Exit 77 (skipped, with the reason) where the manager itself cannot do what a case needs, and
 # for the cells of known_faults.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -309,6 +312,10 @@ datanameone=1
   xdotool key F3
   poll 5 shown || fail "F3 did not bring the window back under $WM"
   close_app
+  ;;
+
+lesson)
+  lesson
   ;;
 
 *)

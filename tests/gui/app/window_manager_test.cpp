@@ -530,7 +530,7 @@ TEST_F(WindowManagerTest, TheMinimizeBoxRightAfterOurRestoreHidesToTheTray) {
     }
 }
 
-TEST_F(WindowManagerTest, TakesNoKeyboardUntilClickedThenEscStopsAutomaticCalling) {
+TEST_F(WindowManagerTest, TakesNoKeyboardFromAClickOnlyFromTheTrayThenEscStopsAutomaticCalling) {
     WriteIni(std::string("[set]\nshunxuall=1\n") + kThreeNames);
     StartShown();
     // Never focused by a manager: no keyboard input and no focus protocol (KWin, which
@@ -551,8 +551,14 @@ TEST_F(WindowManagerTest, TakesNoKeyboardUntilClickedThenEscStopsAutomaticCallin
     Settle();
     EXPECT_FALSE(HasFocus(window.get()));
     ASSERT_TRUE(window->Roll().Timer5.Running());
-    // The user's click gives it the keyboard; Esc then reaches it.
+    // A click on the name calls and leaves the keyboard where it was (a slide show's keys
+    // go on working); the tray's show gives the window the keyboard, and Esc then reaches it.
+    const int pos = window->State().CallPos;
     XClick(window.get(), QPoint(window->width() / 2, window->height() / 2));
+    Settle();
+    EXPECT_NE(window->State().CallPos, pos);
+    EXPECT_FALSE(HasFocus(window.get()));
+    window->MenuItem1->trigger();
     Settle();
     EXPECT_TRUE(HasFocus(window.get()));
     EXPECT_TRUE(window->Roll().Timer5.Running());

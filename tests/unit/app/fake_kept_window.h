@@ -22,6 +22,7 @@ public:
     bool newNativeAtBorderSwitch = false;  // the toolkit makes another native window
     QRect screens{0, 0, 1280, 800};
     bool tray = true;
+    bool twin = false;
     std::vector<std::string> calls;
     int geometryAsked = 0;
     // The window's events, as the widget hands them to the keeper.
@@ -60,6 +61,10 @@ public:
     uintptr_t MakeNative() override {
         if (!id) id = nextId++;
         return id;
+    }
+    void ShowTwin(bool shown) override {
+        twin = shown;
+        calls.push_back(shown ? "twin-on" : "twin-off");
     }
     QRect Screens() const override { return screens; }
     bool TrayAvailable() const override { return tray; }

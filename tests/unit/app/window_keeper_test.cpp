@@ -4,7 +4,10 @@
 // waits for the manager's answers in virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/window_keeper.h"
 #include "rollcall/scheduler.h"
@@ -622,6 +625,105 @@ INSTANTIATE_TEST_SUITE_P(
                     MinimizeBoxCase{"OurOwnIconify", Before::OurMinimize, true, false, true},
                     MinimizeBoxCase{"WithoutATray", Before::Nothing, false, false, true}),
     [](const testing::TestParamInfo<MinimizeBoxCase>& i) { return i.param.name; });
+
+// ---- above a full-screen window ----
+
+// While another program's full-screen window has the keyboard, the twin shows the window over
+// it whenever the window is on the screen: never before the first show, nor while the window
+// is iconified or in the tray, and a border switch does not take it away for its moment off
+// the screen (the name would flicker).
+struct TwinStep {
+    const char* what;
+    std::function<void(KeeperTest&)> act;
+    bool twin;
+};
+struct TwinCase {
+    const char* name;
+    bool startMapped;  // the window is on the screen when the full-screen window takes the keyboard
+    std::vector<TwinStep> steps;
+};
+
+class TwinTest : public KeeperTest, public testing::WithParamInterface<TwinCase> {
+public:
+    test::FakeKeptWindow& Window() { return window; }
+    test::FakeWindowState& Manager() { return wm; }
+    WindowKeeper& Keeper() { return keeper; }
+    void StartAndMap() { StartMapped(Place(100, 80), kFrame); }
+    void Border() { SwitchBorder(); }
+};
+
+TEST_P(TwinTest, ShowsTheWindowOverAFocusedFullScreenWindow) {
+    const TwinCase& c = GetParam();
+    if (c.startMapped) StartAndMap();
+    wm.FullScreen(true);
+    bool expected = c.startMapped;
+    int changes = expected ? 1 : 0;
+    EXPECT_EQ(window.twin, expected) << "at the focus";
+    for (const TwinStep& step : c.steps) {
+        step.act(*this);
+        window.RunLater();
+        EXPECT_EQ(window.twin, step.twin) << "after " << step.what;
+        EXPECT_EQ(keeper.TwinShown(), step.twin) << "after " << step.what;
+        if (step.twin != expected) ++changes;
+        expected = step.twin;
+    }
+    // Each change told once, and nothing in between: no twin taken away for a moment.
+    EXPECT_EQ(std::count_if(window.calls.begin(), window.calls.end(),
+                            [](const std::string& call) { return call.starts_with("twin-"); }),
+              changes);
+}
+
+auto Minimize = [](KeeperTest& t) { static_cast<TwinTest&>(t).Keeper().MinimizeApp(); };
+auto Restore = [](KeeperTest& t) { static_cast<TwinTest&>(t).Keeper().RestoreApp(); };
+auto Unfocus = [](KeeperTest& t) { static_cast<TwinTest&>(t).Manager().FullScreen(false); };
+auto Focus = [](KeeperTest& t) { static_cast<TwinTest&>(t).Manager().FullScreen(true); };
+auto IconifiedByManager = [](KeeperTest& t) {
+    auto& x = static_cast<TwinTest&>(t);
+    x.Manager().Iconify();
+};
+auto Tray = [](KeeperTest& t) {
+    auto& x = static_cast<TwinTest&>(t);
+    x.Keeper().HideToTray();
+    x.Manager().Withdraw();
+};
+auto FromTray = [](KeeperTest& t) {
+    auto& x = static_cast<TwinTest&>(t);
+    x.Keeper().ShowFromTray();
+    x.Manager().Map();
+};
+auto Border = [](KeeperTest& t) {
+    auto& x = static_cast<TwinTest&>(t);
+    x.Border();
+    x.Manager().Withdraw();
+    x.Manager().Frame(QMargins());
+    x.Manager().Map();
+};
+auto ShowAtStart = [](KeeperTest& t) { static_cast<TwinTest&>(t).StartAndMap(); };
+auto Nothing = [](KeeperTest&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Twin, TwinTest,
+    testing::Values(
+        TwinCase{"OnlyWhileTheFullScreenWindowHasTheKeyboard", true,
+                 {{"the focus", Nothing, true}, {"the focus gone", Unfocus, false}, {"back", Focus, true}}},
+        TwinCase{"NotBeforeTheFirstShow", false, {{"the focus", Nothing, false}, {"the show", ShowAtStart, true}}},
+        TwinCase{"NotWhileMinimized", true,
+                 {{"F3", Minimize, false},
+                  {"F3 again", Restore, true},
+                  {"F3 while unfocused", [](KeeperTest& t) { Unfocus(t); Minimize(t); }, false},
+                  {"the focus while minimized", Focus, false},
+                  {"F3 again", Restore, true}}},
+        TwinCase{"NotInTheTray", true, {{"to the tray", Tray, false}, {"a restore", [](KeeperTest& t) { Minimize(t); Restore(t); }, false}, {"from the tray", FromTray, true}}},
+        TwinCase{"NotWhileTheManagerHasItIconified", true,
+                 {{"iconified by the manager", [](KeeperTest& t) {
+                       auto& x = static_cast<TwinTest&>(t);
+                       x.Window().tray = false;  // stays iconified
+                       x.Window().MinimizeBox();
+                       IconifiedByManager(t);
+                   }, false}}},
+        TwinCase{"ThroughABorderSwitch", true,
+                 {{"border off", Border, true}, {"border back", Border, true}}}),
+    [](const testing::TestParamInfo<TwinCase>& i) { return i.param.name; });
 
 }  // namespace
 }  // namespace mivo
