@@ -7,6 +7,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#ifdef _WIN32
+#include "../platform/window_effects.h"
+#endif
+
 namespace mivo {
 
 QRect KeptWidget::Geometry() const { return w_.geometry(); }
@@ -28,6 +32,10 @@ bool KeptWidget::Maximized() const { return w_.isMaximized(); }
 // A restore for a call or a countdown must not take the keyboard from the program in use.
 void KeptWidget::ShowNormal() {
     w_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+#ifdef _WIN32
+    // The toolkit restores a minimized window with SW_SHOWNORMAL, which activates it.
+    if (w_.isMinimized() && RestoreWithoutActivating(&w_)) return;
+#endif
     w_.showNormal();
 }
 
@@ -38,6 +46,10 @@ void KeptWidget::ShowMinimized() {
 
 void KeptWidget::ShowMaximized() {
     w_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+#ifdef _WIN32
+    // Back in the state it was minimized from, maximized.
+    if (w_.isMinimized() && RestoreWithoutActivating(&w_)) return;
+#endif
     w_.showMaximized();
 }
 

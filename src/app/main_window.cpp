@@ -215,6 +215,13 @@ void TFrmMain_mivo::CreateMenus() {
     N2->setObjectName(QStringLiteral("N2"));
     add(N8, "N8", "关于", &TFrmMain_mivo::N8Click);
     add(N4, "N4", "退出软件", &TFrmMain_mivo::N4Click);
+    // The keyboard goes back to the program that had it as the menu closes, and once more
+    // after the command (a border switch makes the window anew).
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { windowState_->MenuShown(true); });
+    connect(PopupMenu1, &QMenu::aboutToHide, this, [this] {
+        windowState_->MenuShown(false);
+        QTimer::singleShot(0, this, [this] { windowState_->MenuShown(false); });
+    });
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
@@ -606,9 +613,8 @@ void TFrmMain_mivo::ShowTwin(bool shown) {
         twin_->hide();
         return;
     }
-    SyncTwin();
     twin_->show();
-    windowState_->KeepAbove(twin_.get());
+    SyncTwin();
 }
 
 void TFrmMain_mivo::SyncTwin() {
@@ -620,6 +626,9 @@ void TFrmMain_mivo::SyncTwin() {
     if (alphaLook_) SetInputRegion(twin_.get(), inputRegion_ ? &*inputRegion_ : nullptr);
     if (!alphaLook_) SetColorKey(twin_.get(), SeeThrough(), ToQColor(windowColor_));
     twin_->update();
+    // A look switched or the window shown anew may have gone over the twin (Windows stacks a
+    // window it shows above the others of its program): once more on top.
+    windowState_->KeepAbove(twin_.get());
 }
 
 void TFrmMain_mivo::ApplyShape() {

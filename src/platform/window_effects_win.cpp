@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <map>
 
 namespace mivo {
@@ -36,16 +37,35 @@ public:
         return kept;
     }
 
+    void KeepKeyboardOnClicks(HWND window) { clicksKeepKeyboard_[window] = true; }
+    // Windows activates another window of the program when the active one goes (Wine even one
+    // of the no-activate style): a window given here hands the keyboard straight back to the
+    // last other program's window that had it.
+    void NeverActive(HWND window) { neverActive_[window] = true; }
+    void NoteOtherForeground(HWND window) { lastOther_ = window; }
+
     LONG_PTR Kept(HWND window) const {
         auto it = kept_.find(window);
         return it == kept_.end() ? 0 : it->second;
     }
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override {
         if (eventType != "windows_generic_MSG") return false;
         const MSG* msg = static_cast<const MSG*>(message);
+        if (msg->message == WM_MOUSEACTIVATE && LOWORD(msg->lParam) == HTCLIENT &&
+            clicksKeepKeyboard_.count(msg->hwnd)) {
+            *result = MA_NOACTIVATE;
+            return true;
+        }
+        if (msg->message == WM_ACTIVATE && LOWORD(msg->wParam) != WA_INACTIVE && neverActive_.count(msg->hwnd) &&
+            lastOther_ && IsWindow(lastOther_) && IsWindowVisible(lastOther_)) {
+            SetForegroundWindow(lastOther_);
+            return false;
+        }
         if (msg->message == WM_NCDESTROY) {
             kept_.erase(msg->hwnd);
+            clicksKeepKeyboard_.erase(msg->hwnd);
+            neverActive_.erase(msg->hwnd);
         } else if (msg->message == WM_STYLECHANGING && msg->wParam == WPARAM(GWL_EXSTYLE)) {
             if (const LONG_PTR kept = Kept(msg->hwnd)) {
                 auto* style = reinterpret_cast<STYLESTRUCT*>(msg->lParam);
@@ -58,6 +78,9 @@ public:
 
 private:
     std::map<HWND, LONG_PTR> kept_;
+    std::map<HWND, bool> clicksKeepKeyboard_;
+    std::map<HWND, bool> neverActive_;
+    HWND lastOther_ = nullptr;
 };
 
 HWND Handle(QWidget* window) {
@@ -78,6 +101,7 @@ void SetToolWindow(QWidget* window) {
     const HWND hwnd = Handle(window);
     if (!hwnd) return;
     KeptStyles::Instance().Change(hwnd, WS_EX_TOOLWINDOW, 0);
+    KeptStyles::Instance().KeepKeyboardOnClicks(hwnd);
     const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
     SetExStyle(hwnd, (style | WS_EX_TOOLWINDOW) & ~LONG_PTR(WS_EX_APPWINDOW));
 }
@@ -85,6 +109,69 @@ void SetToolWindow(QWidget* window) {
 bool IsToolWindow(QWidget* window) {
     const HWND hwnd = Handle(window);
     return hwnd && (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+}
+
+bool RestoreWithoutActivating(QWidget* window) {
+    const HWND hwnd = Handle(window);
+    if (!hwnd || !IsIconic(hwnd)) return false;
+    // The toolkit's own restore (SW_SHOWNORMAL) would activate the window; told of the new
+    // state by WM_SIZE, it has nothing left to do.
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    return true;
+}
+
+bool ForegroundFullScreen(uintptr_t* foreground, bool* ourPopup) {
+    const HWND hwnd = GetForegroundWindow();
+    *foreground = reinterpret_cast<uintptr_t>(hwnd);
+    *ourPopup = false;
+    if (!hwnd || !IsWindowVisible(hwnd) || IsIconic(hwnd)) return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    if (process == GetCurrentProcessId()) {
+        *ourPopup = wcsstr(name, L"Popup") != nullptr;  // the toolkit's class of menus
+        return false;
+    }
+    KeptStyles::Instance().NoteOtherForeground(hwnd);
+    if (hwnd == GetShellWindow() || hwnd == GetDesktopWindow()) return false;
+    if (wcscmp(name, L"Progman") == 0 || wcscmp(name, L"WorkerW") == 0) return false;  // the desktop
+    RECT r;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowRect(hwnd, &r) || !GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        return false;
+    const RECT& m = monitor.rcMonitor;
+    return r.left <= m.left && r.top <= m.top && r.right >= m.right && r.bottom >= m.bottom;
+}
+
+uintptr_t OtherForeground() {
+    const HWND hwnd = GetForegroundWindow();
+    DWORD process = 0;
+    if (!hwnd || !GetWindowThreadProcessId(hwnd, &process) || process == GetCurrentProcessId()) return 0;
+    return reinterpret_cast<uintptr_t>(hwnd);
+}
+
+void GiveForegroundBack(uintptr_t window) {
+    const HWND hwnd = GetForegroundWindow();
+    DWORD process = 0;
+    if (!hwnd || !GetWindowThreadProcessId(hwnd, &process) || process != GetCurrentProcessId()) return;
+    const HWND back = reinterpret_cast<HWND>(window);
+    if (IsWindow(back) && IsWindowVisible(back)) SetForegroundWindow(back);
+}
+
+void RaiseTopmost(QWidget* window) {
+    const HWND hwnd = Handle(window);
+    if (!hwnd) return;
+    // Never activated, not even when another window of the program goes (the toolkit only
+    // refuses the activation of a click).
+    const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    KeptStyles::Instance().NeverActive(hwnd);
+    if (!(style & WS_EX_NOACTIVATE)) {
+        KeptStyles::Instance().Change(hwnd, WS_EX_NOACTIVATE, 0);
+        SetExStyle(hwnd, style | WS_EX_NOACTIVATE);
+    }
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // The colour key keys the window out; nothing here needs the alpha channel or an input region.

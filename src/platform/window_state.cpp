@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #ifdef _WIN32
@@ -241,6 +242,9 @@ public:
         return Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint |
                Qt::WindowDoesNotAcceptFocus;
     }
+
+    // The toolkit's menus grab the keyboard while open and leave the focus where it was.
+    void MenuShown(bool) override {}
 
     void KeepAbove(QWidget* twin) override {
         twin_ = twin;
@@ -605,6 +609,14 @@ public:
     void Watch(QWidget* window, Events events) override {
         window_ = window;
         events_ = std::move(events);
+#ifdef _WIN32
+        // Windows tells no other program of a change of the foreground window but by hooks
+        // that Wine lacks: it is looked at four times a second, and only a change is told.
+        foreground_.setInterval(250);
+        QObject::connect(&foreground_, &QTimer::timeout, [this] { LookAtForeground(); });
+        foreground_.start();
+        LookAtForeground();
+#endif
     }
     std::optional<QMargins> FrameExtents() const override {
         QWindow* w = window_ ? window_->windowHandle() : nullptr;
@@ -620,7 +632,14 @@ public:
     bool StatesHeld() const override { return true; }
 #endif
     bool Managed() const override { return false; }
+#ifdef _WIN32
+    // A tool window iconified sits as a small title bar above the taskbar, and its restore
+    // takes the keyboard on some desktops (Wine's managers focus a window brought back from
+    // the iconified state): the application's minimize hides it, as it did on Windows.
+    bool CanIconify() const override { return false; }
+#else
     bool CanIconify() const override { return true; }
+#endif
     bool Answers() const override { return false; }
     void TakeAsWithdrawn() override {}
     void TakeFocus() override {
@@ -635,9 +654,46 @@ public:
     Qt::WindowFlags TwinFlags() const override {
         return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
     }
+#ifdef _WIN32
+    void KeepAbove(QWidget* twin) override {
+        twin_ = twin;
+        if (twin_) RaiseTopmost(twin_);
+    }
+    // The toolkit makes a menu of a program without the keyboard the foreground window, and
+    // Windows activates the main window when it closes.
+    void MenuShown(bool shown) override {
+        if (shown)
+            beforeMenu_ = OtherForeground();
+        else if (beforeMenu_)
+            GiveForegroundBack(beforeMenu_);
+    }
+#else
     void KeepAbove(QWidget*) override {}
+    void MenuShown(bool) override {}
+#endif
 
 private:
+#ifdef _WIN32
+    void LookAtForeground() {
+        uintptr_t now = 0;
+        bool ourPopup = false;
+        const bool full = ForegroundFullScreen(&now, &ourPopup);
+        // The program's own menu, opened from the twin, leaves the twin where it is.
+        if (ourPopup) return;
+        // A slide show that came to the foreground is on top of the top-most windows: the twin
+        // goes over it once.
+        if (now != foreground_window_ && twin_) RaiseTopmost(twin_);
+        foreground_window_ = now;
+        if (full == fullScreen_) return;
+        fullScreen_ = full;
+        if (events_.fullScreenFocused) events_.fullScreenFocused(full);
+    }
+    QTimer foreground_;
+    uintptr_t beforeMenu_ = 0;  // another program's window that had the keyboard
+    uintptr_t foreground_window_ = 0;
+    bool fullScreen_ = false;
+    QWidget* twin_ = nullptr;
+#endif
     QWidget* window_ = nullptr;
     Events events_;
 };

@@ -90,6 +90,13 @@ public:
     // no longer.
     virtual Qt::WindowFlags TwinFlags() const = 0;
     virtual void KeepAbove(QWidget* twin) = 0;
+
+    // The program's pop-up menu opens (true) or has closed (false: told as it closes, and
+    // again once its command has run). Where the desktop gives an open menu the keyboard
+    // (Windows, for a program that does not have it) and hands it to another window of the
+    // program as the menu or a window it changed goes, the program that had the keyboard
+    // before the menu gets it back.
+    virtual void MenuShown(bool shown) = 0;
 };
 
 // The window manager of this desktop.

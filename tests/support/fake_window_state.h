@@ -49,6 +49,7 @@ public:
     Qt::Orientations MaximizedAlone() const override { return maximizedAlone; }
     Qt::WindowFlags TwinFlags() const override { return Qt::ToolTip; }
     void KeepAbove(QWidget*) override {}
+    void MenuShown(bool) override {}
 
     // The manager's answers.
     void Map() {

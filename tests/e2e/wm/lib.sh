@@ -321,12 +321,15 @@ text_centred() {
 
 # ---- the lesson: a focused full-screen slide show (slide_show.cpp) with the window over it
 
-# slides_start: the slide show, full screen and focused; sets $slides and $slides_log.
+# slides_start: the slide show (SLIDES_CMD, else MIVO_SLIDE_SHOW), full screen and focused;
+# sets $slides (its X window: the one it names, else the one titled "slides") and $slides_log.
 slides_start() {
   slides_log=$dir/slides.log
-  "$MIVO_SLIDE_SHOW" >"$slides_log" 2>&1 &
-  poll 10 grep -q '^mapped' "$slides_log" || fail "the slide show never came up under $WM: $(cat "$slides_log")"
-  slides=$(sed -n 's/^mapped //p' "$slides_log")
+  if [ -n "${SLIDES_CMD:-}" ]; then "${SLIDES_CMD[@]}"; else "$MIVO_SLIDE_SHOW"; fi >"$slides_log" 2>&1 &
+  poll 30 grep -q '^mapped' "$slides_log" || fail "the slide show never came up under $WM: $(cat "$slides_log")"
+  slides=$(sed -n 's/^mapped 0x/0x/p' "$slides_log")
+  [ -n "$slides" ] || poll 10 eval 'slides=$(xdotool search --onlyvisible --name "^slides\$" | head -n 1) && [ -n "$slides" ]' ||
+    fail "no window of the slide show"
   poll 10 slides_full_screen || fail "the slide show is not full screen under $WM: $(client_rect "$slides")"
   poll 10 slides_have_keyboard || fail "the slide show never got the keyboard under $WM (focus $(xdotool getwindowfocus))"
 }
@@ -404,7 +407,7 @@ lesson_menu_pick() {
   local n=$1 before i try
   before=$(visible_count)
   for try in 1 2 3; do
-    name_seen || fail "no name on the screen to right-click under $WM"
+    poll 5 name_seen || fail "no name on the screen to right-click under $WM"
     xdotool mousemove --sync ${lime_at% *} ${lime_at#* } click 3
     poll 2 menu_open "$before" && break
     [ "$try" -lt 3 ] || fail "the pop-up menu did not open from the name on the screen under $WM"
@@ -417,16 +420,22 @@ lesson_menu_pick() {
 # lesson: the window over the focused slide show through F4, F6, F3 twice, a click on the
 # name, and the border and see-through switches; after each the name is on the screen (and
 # changed where it should) and the slide show still has the keyboard.
-lesson() {
-  slides_start
+lesson_app_start() {
   start_app "$dir/app" "$PLACE
 shunxu=1
 datanameone=1
 [data]
 1=ALPHA|BRAVO|CHARLIE|DELTA"
+}
+# With LESSON_APP_FIRST set the program starts first, and the slide show after it; with
+# LESSON_LOOKS=0 the look switches are left out.
+lesson() {
+  [ -n "${LESSON_APP_FIRST:-}" ] || slides_start
+  lesson_app_start
   # i3 keeps the windows that float over a full-screen one off the screen.
-  poll 15 eval 'win=$(main_window)' || fail "the main window was not made under $WM"
+  poll 60 eval 'win=$(main_window)' || fail "the main window was not made under $WM"
   poll 15 managed "$win" || fail "the manager never took the main window under $WM"
+  [ -z "${LESSON_APP_FIRST:-}" ] || { lesson_app_ready; slides_start; }
   wait_name_seen "start"
   keyboard_kept "start"
   local before=$seen
@@ -448,6 +457,7 @@ datanameone=1
   wait_name_seen "a click on the name" "$before"
   keyboard_kept "a click on the name"
   local step
+  [ "${LESSON_LOOKS:-1}" = 1 ] || { close_app; return 0; }
   for step in "border off:$N5" "border back:$N5" "see-through on:$N7" "see-through off:$N7"; do
     lesson_menu_pick "${step#*:}"
     wait_name_seen "${step%%:*}"
