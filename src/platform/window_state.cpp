@@ -141,8 +141,9 @@ public:
             if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, netWmState, XCB_ATOM_ATOM, 32,
                             uint32_t(states.size()), states.data());
-        // Tiling managers float a utility window at the size it asks for.
-        if (manager && (*manager == "i3" || manager->starts_with("sway"))) {
+        // Tiling managers float a utility window at the size it asks for; sway's XWayland
+        // names its manager "wlroots wm".
+        if (manager && (*manager == "i3" || manager->starts_with("sway") || *manager == "wlroots wm")) {
             const xcb_atom_t types[2] = {Atom("_NET_WM_WINDOW_TYPE_UTILITY"),
                                          Atom("_NET_WM_WINDOW_TYPE_NORMAL")};
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, Atom("_NET_WM_WINDOW_TYPE"),

@@ -8,7 +8,8 @@
 #
 # With MIVO_WAYLAND_NO_PORTAL set there is no portal. MIVO_WAYLAND_COMPOSITOR=mutter: GNOME's
 # compositor in place of KWin, without a portal; MIVO_WAYLAND_COMPOSITOR=weston: Weston's
-# headless backend with its XWayland, without a portal. MIVO_WAYLAND_LOGS set: the
+# headless backend with its XWayland, without a portal; MIVO_WAYLAND_COMPOSITOR=sway: sway
+# on wlroots' headless backend with its XWayland, without a portal. MIVO_WAYLAND_LOGS set: the
 # desktop's logs are shown when CMD fails.
 #
 # Exported to CMD: WAYLAND_DISPLAY, DISPLAY (KWin's XWayland), DBUS_SESSION_BUS_ADDRESS,
@@ -68,6 +69,7 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_
 export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
 [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = mutter ] && export XDG_CURRENT_DESKTOP=GNOME
 [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = weston ] && export XDG_CURRENT_DESKTOP=weston
+[ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = sway ] && export XDG_CURRENT_DESKTOP=sway
 export MIVO_SESSION_DIR=$SESSION_DIR
 unset DISPLAY WAYLAND_DISPLAY SESSION_MANAGER QT_QPA_PLATFORM
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
@@ -128,6 +130,42 @@ if [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = mutter ]; then
     [ -n "$auth" ] && export XAUTHORITY=$auth
     # Wait until XWayland answers.
     for i in $(seq 200); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+elif [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = sway ]; then
+    # sway on wlroots' headless backend, drawn in software, with its XWayland started at once;
+    # the configuration says nothing about mivo.
+    command -v sway >/dev/null 2>&1 || skip "sway is not installed"
+    mkdir -p "$XDG_CONFIG_HOME/sway"
+    cat >"$XDG_CONFIG_HOME/sway/config" <<SWAY
+xwayland force
+output HEADLESS-1 resolution 1280x800 position 0 0
+exec sh -c 'echo "\$WAYLAND_DISPLAY" >"\$XDG_RUNTIME_DIR/wdisplay"; echo "\$DISPLAY" >"\$XDG_RUNTIME_DIR/xdisplay.tmp"; mv "\$XDG_RUNTIME_DIR/xdisplay.tmp" "\$XDG_RUNTIME_DIR/xdisplay"; exec sleep 1000000'
+SWAY
+    # sway refuses to run as root: then as nobody, in a runtime folder of its own that the
+    # tests (root) reach too.
+    sway_run=()
+    if [ "$(id -u)" = 0 ]; then
+        chmod 711 "$SESSION_DIR"
+        mkdir -p "$SESSION_DIR/sway-run" && chown nobody "$SESSION_DIR/sway-run" && chmod 700 "$SESSION_DIR/sway-run"
+        chmod 755 "$SESSION_DIR/home" "$HOME/.config" "$XDG_CONFIG_HOME/sway" 2>/dev/null
+        chmod 644 "$XDG_CONFIG_HOME/sway/config"
+        export XDG_RUNTIME_DIR=$SESSION_DIR/sway-run
+        sway_run=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$HOME")
+    fi
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        "${sway_run[@]}" sway -c "$XDG_CONFIG_HOME/sway/config" >"$LOGS/sway.log" 2>&1 &
+    started+=($!)
+    sway_pid=$!
+    for i in $(seq 300); do
+        [ -s "$XDG_RUNTIME_DIR/xdisplay" ] && break
+        kill -0 "$sway_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -s "$XDG_RUNTIME_DIR/xdisplay" ] && [ -n "$(cat "$XDG_RUNTIME_DIR/xdisplay")" ] ||
+        { tail -20 "$LOGS/sway.log" >&2; skip "sway did not start with XWayland"; }
+    cp "$XDG_RUNTIME_DIR/xdisplay" "$SESSION_DIR/xdisplay"
+    socket=$(cat "$XDG_RUNTIME_DIR/wdisplay")
+    export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* 2>/dev/null | head -n1)
+    for i in $(seq 200); do DISPLAY=$(cat "$SESSION_DIR/xdisplay") xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 elif [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = weston ]; then
     # Weston 10 with its desktop shell on the headless backend (no GPU, no seat). Its
     # XWayland starts at the first X client; Weston says at once which display it listens on.

@@ -356,13 +356,16 @@ keyboard_kept() {
   poll 3 eval '[ "$(keys_received)" -gt "$keys" ]' || fail "$1: a key typed did not reach the slide show under $WM"
 }
 keys_received() { grep -c '^key' "$slides_log" || true; }
+# root_shot FILE: a picture of the whole screen (a Wayland desktop's script puts the
+# compositor's own in its place: XWayland's root holds no picture).
+root_shot() { import -window root -depth 8 png:"$1" 2>/dev/null; }
 # screen_lime: the name's lime on the screen inside the main window's client area, as a
 # picture of its own: "COUNT BOX DIGEST" (BOX "w h x y" on the root); COUNT 0 when no pixel
 # there is lime. (The manager's title bar may show the program's icon, which has lime too.)
 screen_lime() {
   local cx cy cw ch
   read -r cx cy cw ch < <(client_rect "$win") || return 1
-  import -window root -depth 8 png:"$dir/root.png" 2>/dev/null || return 1
+  root_shot "$dir/root.png" || return 1
   convert "$dir/root.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage \
     -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' "$dir/lime.png" 2>/dev/null || return 1
   local count box digest
@@ -412,6 +415,9 @@ lesson_menu_pick() {
     poll 2 menu_open "$before" && break
     [ "$try" -lt 3 ] || fail "the pop-up menu did not open from the name on the screen under $WM"
   done
+  # The menu takes the keyboard a moment after it is mapped, which nothing outside sees; a
+  # key sent before would go to the slide show.
+  sleep 0.3
   for ((i = 0; i < n; i++)); do xdotool key Down; done
   xdotool key Return
   poll 5 menu_closed "$before" || fail "the pop-up menu did not close under $WM"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The lesson of tests/e2e/wm/ in a Wayland session (sway, through XWayland): a focused
+# full-screen slide show, F4, F6, F3 twice, a click on the name and the look switches; after
+# each the name is on the screen, as the compositor draws it (grim), and the slide show keeps
+# the keyboard. The window floats at its stored size.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../wm/lib.sh"
+set +o pipefail
+command -v grim >/dev/null || skip "grim is not installed"
+WM=${MIVO_WAYLAND_COMPOSITOR:-sway}
+dir=$(mktemp -d)
+pid=
+cleanup() {
+  local rc=$?
+  [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true
+  kill $(jobs -p) 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$dir"
+  [ -z "$skip_reason" ] || echo "SKIP: $skip_reason"
+  exit "$rc"
+}
+trap cleanup EXIT
+root_shot() { grim -t png "$1" 2>/dev/null; }
+PLACE="[set]
+formleft=200
+formtop=150
+formwidth=473
+formheight=149"
+
+# Floating at the stored size, not tiled (alone it would fill the screen).
+start_app "$dir/float" "$PLACE"
+poll 15 shown || fail "the main window was not shown under $WM"
+poll 5 eval '[ "$(outer_rect "$win" | cut -d" " -f3-4)" = "473 149" ]' ||
+  fail "sway gave the window $(outer_rect "$win"), not the stored 473 x 149"
+close_app
+stored=$(stored "$dir/float")
+[ "${stored#* * }" = "473 149" ] || fail "stored $stored: a size the program did not choose"
+pid=
+
+lesson
+echo "wayland lesson under $WM: ok"
