@@ -138,10 +138,10 @@ elif [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = sway ]; then
     cat >"$XDG_CONFIG_HOME/sway/config" <<SWAY
 xwayland force
 output HEADLESS-1 resolution 1280x800 position 0 0
-exec sh -c 'echo "\$WAYLAND_DISPLAY" >"\$XDG_RUNTIME_DIR/wdisplay"; echo "\$DISPLAY" >"\$XDG_RUNTIME_DIR/xdisplay.tmp"; mv "\$XDG_RUNTIME_DIR/xdisplay.tmp" "\$XDG_RUNTIME_DIR/xdisplay"; exec sleep 1000000'
+exec sh -c 'xhost +si:localuser:root >/dev/null 2>&1; echo "\$WAYLAND_DISPLAY" >"\$XDG_RUNTIME_DIR/wdisplay"; echo "\$DISPLAY" >"\$XDG_RUNTIME_DIR/xdisplay.tmp"; mv "\$XDG_RUNTIME_DIR/xdisplay.tmp" "\$XDG_RUNTIME_DIR/xdisplay"; exec sleep 1000000'
 SWAY
     # sway refuses to run as root: then as nobody, in a runtime folder of its own that the
-    # tests (root) reach too.
+    # tests (root) reach too, and its XWayland lets root in.
     sway_run=()
     if [ "$(id -u)" = 0 ]; then
         chmod 711 "$SESSION_DIR"

@@ -21,7 +21,14 @@ cleanup() {
 }
 trap cleanup EXIT
 root_shot() { grim -t png "$1" 2>/dev/null; }
+# sway's XWayland does not close a window for _NET_CLOSE_WINDOW: "退出软件" of the menu.
+close_app() {
+  lesson_menu_pick "$N4"
+  wait_exit "$pid" 15 || fail "exit code $? after 退出软件 under $WM"
+}
+# The commands for a session without the shortcut portal have been named already.
 PLACE="[set]
+waylandhint=1
 formleft=200
 formtop=150
 formwidth=473
