@@ -8,7 +8,7 @@
 # the user's own desktop, sound or settings is used or changed. Everything started here is
 # stopped again when CMD ends, fails or is interrupted; the exit code is CMD's.
 #
-# With MIVO_SESSION_NO_TRAY set, the desktop has no tray host.
+# With MIVO_SESSION_NO_TRAY set, the desktop has no tray host. MIVO_SHELL: see below.
 #
 # MIVO_WM picks the window manager, started alone: openbox (the default), kwin (kwin_x11),
 # mutter (mutter --x11), xfwm4, marco, icewm, fluxbox or i3 (with a minimal configuration of
@@ -135,6 +135,22 @@ EOF
 *)  say "unknown window manager MIVO_WM=$wm (openbox, kwin, mutter, xfwm4, marco, icewm, fluxbox, i3)"
     exit 2 ;;
 esac
+# With MIVO_SHELL set, the desktop's own shell too (its panel, and under GNOME the shell that is
+# its manager): kwin with plasmashell, xfwm4 with xfce4-panel, marco with mate-panel, mutter
+# as gnome-shell --x11 (software GL, a private system bus). No trayer: the panel's tray, if any.
+shell_cmd=()
+if [ -n "${MIVO_SHELL:-}" ]; then
+    case $wm in
+    kwin)   shell_cmd=(plasmashell --no-respawn) ;;
+    xfwm4)  shell_cmd=(xfce4-panel) ;;
+    marco)  shell_cmd=(mate-panel) ;;
+    mutter) wm_cmd=(gnome-shell --x11 --sm-disable) ;;
+    *)      say "no shell for MIVO_WM=$wm (MIVO_SHELL: kwin, xfwm4, marco, mutter)"; exit 2 ;;
+    esac
+    [ ${#shell_cmd[@]} -eq 0 ] || command -v "${shell_cmd[0]}" >/dev/null ||
+        { say "${shell_cmd[0]} is not installed (scripts/packages.txt, [test])"; exit 1; }
+    export MIVO_SESSION_NO_TRAY=1
+fi
 command -v "${wm_cmd[0]}" >/dev/null || { say "${wm_cmd[0]} is not installed (scripts/packages.txt, [test])"; exit 1; }
 export MIVO_WM=$wm
 
@@ -146,6 +162,23 @@ if [ -n "$wm_bus" ]; then
     started+=($bus_pid)
     wait_for 10 dbus "$bus_pid" grep -q 'unix:' "$SESSION_DIR/bus-address" || exit 1
     wm_env=(env "DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$SESSION_DIR/bus-address")")
+fi
+if [ "${wm_cmd[0]}" = gnome-shell ]; then
+    # The shell asks the system bus (for logind, accounts and the like) and draws with GL.
+    cat >"$SESSION_DIR/system-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$SESSION_DIR/system-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*"/><allow own="*"/><allow eavesdrop="true"/></policy>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$SESSION_DIR/system-bus.conf" --nofork --nopidfile >"$LOGS/system-bus.log" 2>&1 &
+    started+=($!)
+    wait_for 10 system-bus $! test -S "$SESSION_DIR/system-bus" || exit 1
+    wm_env+=("DBUS_SYSTEM_BUS_ADDRESS=unix:path=$SESSION_DIR/system-bus" LIBGL_ALWAYS_SOFTWARE=1 XDG_CURRENT_DESKTOP=GNOME)
 fi
 # The managers built on Qt (KWin) must not pick a platform of their own.
 "${wm_env[@]}" QT_QPA_PLATFORM=xcb "${wm_cmd[@]}" >"$LOGS/$wm.log" 2>&1 &
@@ -183,6 +216,21 @@ stop_pid "$probe_pid"
 # The probe must be gone before CMD starts, so that no test sees it.
 probe_gone() { ! xdotool search --classname '^mivo_wm_probe$' >/dev/null; }
 wait_for 10 "$wm" "$wm_pid" probe_gone || exit 1
+
+# --- the desktop's panel, ready once it has a window on the screen (a dock)
+if [ ${#shell_cmd[@]} -gt 0 ]; then
+    "${wm_env[@]}" QT_QPA_PLATFORM=xcb "${shell_cmd[@]}" >"$LOGS/shell.log" 2>&1 &
+    shell_pid=$!
+    started+=($shell_pid)
+    panel_shown() {
+        local id
+        for id in $(xdotool search --onlyvisible --pid "$shell_pid" 2>/dev/null); do
+            xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && return 0
+        done
+        return 1
+    }
+    wait_for 60 shell "$shell_pid" panel_shown || exit 1
+fi
 
 # --- tray host; ready once it owns the tray selection of screen 0
 cat >"$SESSION_DIR/selection-owned.c" <<'EOF'

@@ -348,8 +348,9 @@ slides_have_keyboard() {
 # now reaches it.
 keyboard_kept() {
   poll 3 slides_have_keyboard ||
-    fail "$1: the slide show lost the keyboard under $WM (focus $(xdotool getwindowfocus), active $(xprop -root -notype _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p'))"
-  never 1 eval '! slides_have_keyboard' || fail "$1: the slide show lost the keyboard within a second under $WM"
+    fail "$1: the slide show lost the keyboard under $WM (focus $(xdotool getwindowfocus) \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\", active $(xprop -root -notype _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p'); the window $win)"
+  never 1 eval '! slides_have_keyboard' ||
+    fail "$1: the slide show lost the keyboard within a second under $WM (focus $(xdotool getwindowfocus) \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\"; the window $win)"
   local keys
   keys=$(keys_received)
   xdotool key x
@@ -415,9 +416,12 @@ lesson_menu_pick() {
     poll 2 menu_open "$before" && break
     [ "$try" -lt 3 ] || fail "the pop-up menu did not open from the name on the screen under $WM"
   done
-  # The menu takes the keyboard a moment after it is mapped, which nothing outside sees; a
-  # key sent before would go to the slide show.
-  sleep 0.3
+  # The menu grabs the keyboard a moment after it is mapped; a key sent before would go to
+  # the slide show.
+  poll 3 "$MIVO_SLIDE_SHOW" --keyboard-grabbed || fail "the pop-up menu never took the keyboard under $WM"
+  # The menu opens under the pointer: an entry the pointer comes to rest on would be chosen
+  # in between the keys. The pointer goes off it first.
+  xdotool mousemove --sync 2 2
   for ((i = 0; i < n; i++)); do xdotool key Down; done
   xdotool key Return
   poll 5 menu_closed "$before" || fail "the pop-up menu did not close under $WM"

@@ -2,7 +2,9 @@
  * keyboard when it is mapped and prints every key it is given ("key KEYCODE", one a line), so
  * that a test sees from outside which program has the keyboard and where its pixels are.
  * slide_show [COLOUR] (0xRRGGBB, blue by default). Prints "mapped WINDOW" once the manager
- * shows the window, and runs until it is killed. */
+ * shows the window, and runs until it is killed.
+ * slide_show --keyboard-grabbed: exits 0 when another client holds the keyboard grabbed (an
+ * open menu does), 1 when not. */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +18,23 @@ static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 }
 
 int main(int argc, char** argv) {
-    const uint32_t colour = argc > 1 ? uint32_t(strtoul(argv[1], nullptr, 16)) : 0x0000ff;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         fprintf(stderr, "slide_show: no X display\n");
-        return 1;
+        return 2;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (argc > 1 && strcmp(argv[1], "--keyboard-grabbed") == 0) {
+        xcb_grab_keyboard_reply_t* r = xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 0, screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        const bool held = r && r->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        free(r);
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        return held ? 0 : 1;
+    }
+    const uint32_t colour = argc > 1 ? uint32_t(strtoul(argv[1], nullptr, 16)) : 0x0000ff;
     const xcb_window_t w = xcb_generate_id(c);
     // The server paints the background itself: the colour is there from the first frame.
     const uint32_t values[] = {colour, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY |

@@ -35,6 +35,7 @@ dir=$(mktemp -d)
 pid=
 cleanup() {
   local rc=$?
+  [ "$rc" = 0 ] || [ "$rc" = 77 ] || shot "$case_name-end"
   [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true
   kill $(jobs -p) 2>/dev/null || true
   wait 2>/dev/null || true
