@@ -217,6 +217,32 @@ stop_pid "$probe_pid"
 probe_gone() { ! xdotool search --classname '^mivo_wm_probe$' >/dev/null; }
 wait_for 10 "$wm" "$wm_pid" probe_gone || exit 1
 
+# GNOME's shell starts in its overview, where a new window does not get the keyboard, and
+# goes back to it whenever the last window closes: Escape leaves it, a small window stays open
+# on the desktop, and the desktop is handed over once that window has the keyboard.
+if [ "${wm_cmd[0]}" = gnome-shell ]; then
+    # The overview is drawn on grey (the desktop on its blue background); a click on the
+    # workspace in its middle leaves it.
+    in_overview() {
+        import -window root -crop 1x1+100+300 txt:- 2>/dev/null | grep -qE '\(([0-9]+),\1,\1\)'
+    }
+    leave_overview() {
+        in_overview || return 0
+        xdotool mousemove 640 400 click 1
+        return 1
+    }
+    wait_for 20 "$wm" "$wm_pid" leave_overview || { say "the shell stayed in its overview"; exit 1; }
+    xmessage -name mivo_shell_window -geometry 120x40+1150+740 window >"$LOGS/shell-window.log" 2>&1 &
+    probe_pid=$!
+    started+=($probe_pid)
+    probe_focused() {
+        local id
+        id=$(xdotool search --classname '^mivo_shell_window$' | head -n 1)
+        [ -n "$id" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]
+    }
+    wait_for 20 "$wm" "$wm_pid" probe_focused || { say "the shell's overview kept the keyboard"; exit 1; }
+fi
+
 # --- the desktop's panel, ready once it has a window on the screen (a dock)
 if [ ${#shell_cmd[@]} -gt 0 ]; then
     "${wm_env[@]}" QT_QPA_PLATFORM=xcb "${shell_cmd[@]}" >"$LOGS/shell.log" 2>&1 &

@@ -331,6 +331,9 @@ slides_start() {
   [ -n "$slides" ] || poll 10 eval 'slides=$(xdotool search --onlyvisible --name "^slides\$" | head -n 1) && [ -n "$slides" ]' ||
     fail "no window of the slide show"
   poll 10 slides_full_screen || fail "the slide show is not full screen under $WM: $(client_rect "$slides")"
+  # A manager that prevents focus stealing (GNOME's shell) gives it the keyboard as the user
+  # does, by activating it.
+  poll 3 slides_have_keyboard || xdotool windowactivate "$slides" 2>/dev/null || true
   poll 10 slides_have_keyboard || fail "the slide show never got the keyboard under $WM (focus $(xdotool getwindowfocus))"
 }
 slides_full_screen() {

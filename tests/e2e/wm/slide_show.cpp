@@ -49,6 +49,25 @@ int main(int argc, char** argv) {
     // Keyboard input, as any document window.
     const uint32_t hints[9] = {1, 1, 1, 0, 0, 0, 0, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    // Started by the user just now: the time of the server now is its user time, so that a
+    // manager that prevents focus stealing gives it the keyboard (the time is the one of a
+    // property change of its own).
+    {
+        const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, mask);
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+        xcb_flush(c);
+        xcb_timestamp_t now = XCB_CURRENT_TIME;
+        while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+            const bool property = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            if (property) now = reinterpret_cast<xcb_property_notify_event_t*>(e)->time;
+            free(e);
+            if (property) break;
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(c, "_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &now);
+        const uint32_t events[] = {XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE};
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, events);
+    }
     // Full screen from the map on, as a slide show starts.
     const xcb_atom_t fullScreen = Atom(c, "_NET_WM_STATE_FULLSCREEN");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &fullScreen);

@@ -24,6 +24,8 @@
 #   lesson        a focused full-screen slide show: the name stays on the screen over it
 #                 through F4, F6, F3 twice, a click and the look switches, and the slide
 #                 show keeps the keyboard
+#   shell_lesson  the same on the desktop's own shell (MIVO_SHELL of with-session.sh: KWin with
+#                 plasmashell, xfwm4 with xfce4-panel, marco with mate-panel, gnome-shell)
 # Exit 77 (skipped, with the reason) where the manager itself cannot do what a case needs, and
 # for the cells of known_faults.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -316,6 +318,11 @@ datanameone=1
   ;;
 
 lesson)
+  lesson
+  ;;
+
+shell_lesson)
+  [ -n "${MIVO_SHELL:-}" ] || skip "the lesson on a full desktop shell runs with MIVO_SHELL=1 of with-session.sh"
   lesson
   ;;
 
