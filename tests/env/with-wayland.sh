@@ -190,7 +190,7 @@ exec sleep 1000000
 ANNOUNCE
 chmod +x "$SESSION_DIR/bin/announce"
 socket=wayland-mivo-$$
-KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=offscreen \
+KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=offscreen \
     "$SESSION_DIR/bin/kwin_wayland" --virtual --xwayland --no-lockscreen --socket "$socket" \
     "$SESSION_DIR/bin/announce" >"$LOGS/kwin.log" 2>&1 &
 started+=($!)

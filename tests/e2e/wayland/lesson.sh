@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The lesson of tests/e2e/wm/ in a Wayland session (sway, through XWayland): a focused
-# full-screen slide show, F4, F6, F3 twice, a click on the name and the look switches; after
-# each the name is on the screen, as the compositor draws it (grim), and the slide show keeps
-# the keyboard. The window floats at its stored size.
+# The lesson of tests/e2e/wm/ in a Wayland session through XWayland (sway, or KWin without the
+# shortcut portal, so that the hotkeys are XWayland's key grabs): a focused full-screen slide
+# show, F4, F6, F3 twice, a click on the name and the look switches; after each the name is on
+# the screen, as the compositor draws it (grim, KWin's screenshot service), and the slide show
+# keeps the keyboard. Under sway the window floats at its stored size.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../wm/lib.sh"
 set +o pipefail
-command -v grim >/dev/null || skip "grim is not installed"
-WM=${MIVO_WAYLAND_COMPOSITOR:-sway}
+WM=${MIVO_WAYLAND_COMPOSITOR:-kwin}
+if [ "$WM" = sway ]; then
+  command -v grim >/dev/null || skip "grim is not installed"
+  root_shot() { grim -t png "$1" 2>/dev/null; }
+else
+  root_shot() { "$MIVO_KWIN_SHOT" "$1" 2>/dev/null; }
+fi
 dir=$(mktemp -d)
 pid=
 cleanup() {
@@ -20,7 +26,6 @@ cleanup() {
   exit "$rc"
 }
 trap cleanup EXIT
-root_shot() { grim -t png "$1" 2>/dev/null; }
 # sway's XWayland does not close a window for _NET_CLOSE_WINDOW: "退出软件" of the menu.
 close_app() {
   lesson_menu_pick "$N4"
@@ -35,6 +40,7 @@ formwidth=473
 formheight=149"
 
 # Floating at the stored size, not tiled (alone it would fill the screen).
+[ "$WM" != sway ] || {
 start_app "$dir/float" "$PLACE"
 poll 15 shown || fail "the main window was not shown under $WM"
 poll 5 eval '[ "$(outer_rect "$win" | cut -d" " -f3-4)" = "473 149" ]' ||
@@ -43,6 +49,7 @@ close_app
 stored=$(stored "$dir/float")
 [ "${stored#* * }" = "473 149" ] || fail "stored $stored: a size the program did not choose"
 pid=
+}
 
 lesson
 echo "wayland lesson under $WM: ok"
