@@ -430,8 +430,8 @@ lesson_menu_pick() {
   poll 5 menu_closed "$before" || fail "the pop-up menu did not close under $WM"
 }
 
-# lesson: the window over the focused slide show through F4, F6, F3 twice, a click on the
-# name, and the border and see-through switches; after each the name is on the screen (and
+# lesson: the window over the focused slide show through F4, a click on the name, F6, F3
+# twice, and the border and see-through switches; after each the name is on the screen (and
 # changed where it should) and the slide show still has the keyboard.
 lesson_app_start() {
   start_app "$dir/app" "$PLACE
@@ -455,6 +455,14 @@ lesson() {
   xdotool key F4
   wait_name_seen "F4" "$before"
   keyboard_kept "F4"
+  # The click before the countdown, whose label takes the mouse while it is shown: the next
+  # name, which then stays as it is.
+  before=$seen
+  xdotool mousemove --sync ${lime_at% *} ${lime_at#* } click 1
+  wait_name_seen "a click on the name" "$before"
+  local called=$seen
+  never 1 name_changed "$called" || fail "a click on the name: the picture goes on changing under $WM"
+  keyboard_kept "a click on the name"
   before=$seen
   xdotool key F6
   wait_name_seen "F6" "$before"
@@ -465,10 +473,6 @@ lesson() {
   xdotool key F3
   wait_name_seen "F3 again"
   keyboard_kept "F3 again"
-  before=$seen
-  xdotool mousemove --sync ${lime_at% *} ${lime_at#* } click 1
-  wait_name_seen "a click on the name" "$before"
-  keyboard_kept "a click on the name"
   local step
   [ "${LESSON_LOOKS:-1}" = 1 ] || { close_app; return 0; }
   for step in "border off:$N5" "border back:$N5" "see-through on:$N7" "see-through off:$N7"; do
