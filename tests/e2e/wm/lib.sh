@@ -431,8 +431,9 @@ lesson_menu_pick() {
 }
 
 # lesson: the window over the focused slide show through F4, a click on the name, F6, F3
-# twice, and the border and see-through switches; after each the name is on the screen (and
-# changed where it should) and the slide show still has the keyboard.
+# twice, F3 and a call that brings the window back, and the border and see-through
+# switches; after each the name is on the screen (and changed where it should) and the
+# slide show still has the keyboard.
 lesson_app_start() {
   start_app "$dir/app" "$PLACE
 shunxu=1
@@ -473,6 +474,13 @@ lesson() {
   xdotool key F3
   wait_name_seen "F3 again"
   keyboard_kept "F3 again"
+  # A call brings the minimized window back, with the next name.
+  before=$seen
+  xdotool key F3
+  poll 5 no_name_seen || fail "F3 (the second time) left the name on the screen under $WM"
+  xdotool key F4
+  wait_name_seen "a call while minimized" "$before"
+  keyboard_kept "a call while minimized"
   local step
   [ "${LESSON_LOOKS:-1}" = 1 ] || { close_app; return 0; }
   for step in "border off:$N5" "border back:$N5" "see-through on:$N7" "see-through off:$N7"; do
