@@ -43,3 +43,35 @@ wait_exit() {
   done
   fail "process $pid did not end"
 }
+
+skip() { echo "SKIP: $*"; exit 77; }
+
+# wait_line FILE TEXT [SECONDS]: until a line of FILE starts with TEXT.
+wait_line() {
+  local file=$1 text=$2 limit=${3:-15} i
+  for ((i = 0; i < limit * 10; i++)); do
+    grep -q "^$text" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no line '$text' in $file: $(cat "$file" 2>/dev/null)"
+}
+
+# second_account: a throwaway local account for the test, in $stranger; the script's EXIT
+# trap calls drop_second_account. Ends the script as skipped, with the reason, where no
+# account can be made (not root, or no useradd).
+second_account() {
+  [ "$(id -u)" -eq 0 ] || skip "a second local account needs root (useradd)"
+  local tool
+  for tool in useradd userdel setpriv; do
+    command -v "$tool" >/dev/null || skip "$tool is missing"
+  done
+  stranger=mivo-other-$$
+  useradd --system --user-group --no-create-home --home-dir /nonexistent \
+    --shell /usr/sbin/nologin "$stranger" || { stranger=; skip "useradd could not make an account"; }
+}
+drop_second_account() {
+  [ -z "${stranger:-}" ] || userdel "$stranger" 2>/dev/null || true
+}
+# as_stranger CMD...: CMD as that account, with this environment (DISPLAY, TMPDIR, ...); it
+# takes the place of the calling process, so `as_stranger ... &` gives its pid in $!.
+as_stranger() { setpriv --reuid="$stranger" --regid="$stranger" --clear-groups -- "$@"; }
