@@ -44,9 +44,10 @@ socket=$folder/display$DISPLAY.socket
 # eventfds of their own, which all_fds counts too.
 fds() { find "/proc/$app/fd" -lname 'socket:*' | wc -l; }
 all_fds() { ls "/proc/$app/fd" | wc -l; }
-ticks() { awk '{ print $14 + $15 }' "/proc/$app/stat"; }
+# CPU time of all the program's threads, in ns (the scheduler's own count).
+ticks() { cat /proc/"$app"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%.0f", ns }'; }
 now() { date +%s.%N; }
-hz=$(getconf CLK_TCK)
+hz=1000000000
 wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
 wait_state() {
   local want=$1 i
@@ -68,14 +69,22 @@ window_works() {
   wait_state Iconic
   "$dir/app/mivo" --toggle || fail "the second --toggle during the $1 flood ended with code $?"
   wait_state Normal
+  window_works_without_commands
+}
+window_works_without_commands() {
   note_fds
   xdotool key F3
   wait_state Iconic
   xdotool key F3
   wait_state Normal
-  local shown
+  local shown try i
   shown=$(visible)
-  xdotool mousemove --window "$id" 60 40 click 3
+  # A click that comes while the window manager is still bringing the window back can go
+  # unseen; a person would click again.
+  for try in 1 2 3; do
+    xdotool mousemove --window "$id" 60 40 click 3
+    for ((i = 0; i < 20; i++)); do [ "$(visible)" -gt "$shown" ] && break 2; sleep 0.1; done
+  done
   wait_visible "$shown" -gt
   xdotool key Escape
   wait_visible "$shown" -eq
@@ -86,7 +95,7 @@ window_works() {
 # while `during` runs, then let go, after which `released` runs; its figures, and checks
 # after it.
 flood() {
-  local name=$1 fifo=$pub/go-$1 log=$pub/flood-$1.log t0 c0 t1 c1 said ms
+  local name=$1 fifo=$pub/go-$1 log=$pub/flood-$1.log t0 c0 tr cr t1 c1 tc said ms
   shift
   mkfifo "$fifo"
   t0=$(now)
@@ -95,6 +104,8 @@ flood() {
   pids+=($!)
   exec 7>"$fifo"
   wait_line "$log" ready 60
+  tr=$(now)
+  cr=$(ticks)
   note_fds
   during
   note_fds
@@ -107,15 +118,17 @@ flood() {
   ms=$(sed -n 's/^ms //p' <<<"$said")
   [ "$(head -1 <<<"$said")" = "answer ok" ] || fail "after the $name flood: $said"
   awk -v ms="$ms" 'BEGIN { exit !(ms < 100) }' || fail "after the $name flood the answer took $ms ms"
+  tc=$(now)
   "$dir/app/mivo" --call || fail "--call after the $name flood ended with code $?"
+  tc=$(awk -v a="$tc" -v b="$(now)" 'BEGIN { printf "%.0f", 1000 * (b - a) }')
   local i after
   for ((i = 0; i < 50; i++)); do after=$(fds); [ "$after" -le "$before" ] && break; sleep 0.1; done
   [ "$after" -le "$before" ] || fail "after the $name flood $after descriptors, $before before"
   [ "$most" -le $((before + cap + slack)) ] || fail "during the $name flood $most descriptors, $before before"
-  printf 'flood %s: %s; %s; CPU %.0f %% of a core over %.1f s; answer after it %s ms; sockets %d before, at most %d during, %d after; all descriptors %d before, %d after\n' \
-    "$name" "$(head -1 "$log")" "$(tail -1 "$log")" \
-    "$(awk -v a="$c0" -v b="$c1" -v t0="$t0" -v t1="$t1" -v hz="$hz" 'BEGIN { print 100 * (b - a) / hz / (t1 - t0) }')" \
-    "$(awk -v t0="$t0" -v t1="$t1" 'BEGIN { print t1 - t0 }')" "$ms" "$before" "$most" "$after" "$all_before" "$(all_fds)"
+  cpu() { awk -v a="$1" -v b="$2" -v t0="$3" -v t1="$4" -v hz="$hz" 'BEGIN { printf "%.0f %% of a core over %.2f s", 100 * (b - a) / hz / (t1 - t0), t1 - t0 }'; }
+  printf 'flood %s: %s; %s; CPU while connecting %s, in all %s; call answered %s ms after it (mivo --call %s ms); sockets %d before, at most %d during, %d after; all descriptors %d before, %d after\n' \
+    "$name" "$(head -1 "$log")" "$(tail -1 "$log")" "$(cpu "$c0" "$cr" "$t0" "$tr")" "$(cpu "$c0" "$c1" "$t0" "$t1")" \
+    "$ms" "$tc" "$before" "$most" "$after" "$all_before" "$(all_fds)"
   most=$before
 }
 
@@ -128,7 +141,7 @@ all_before=$(all_fds)
 most=$before
 
 # The other account, with the folders as they are: not one connection.
-during() { :; }
+during() { window_works stranger; }
 released() { :; }
 flood stranger-closed as_stranger
 grep -q "^connected 0 refused $floods EACCES" "$pub/flood-stranger-closed.log" ||
@@ -141,6 +154,9 @@ for p in "$MIVO_SESSION_DIR" "$XDG_RUNTIME_DIR" "$folder"; do
   chmod 711 "$p"
 done
 chmod 666 "$socket"
+# While the folders are open to the other account, the teacher's commands would not use
+# them: the window is checked with the hotkey and the menu alone.
+during() { window_works_without_commands; }
 # The teacher's commands after it find the folders private again.
 released() {
   for p in "${opened[@]}"; do chmod 700 "$p"; done

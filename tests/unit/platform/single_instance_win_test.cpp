@@ -107,16 +107,19 @@ struct Squatter {
         }
         return true;
     }
-    // Everything it said, once it has ended.
+    // Everything it said, once it has ended. A test that stops early ends it too.
     std::string Stop() {
+        if (!process.hProcess) return log;
         TerminateProcess(process.hProcess, 0);
         WaitForSingleObject(process.hProcess, 10000);
         ReadUntil("\x01");  // to the end of its output
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
         CloseHandle(out);
+        process = {};
         return log;
     }
+    ~Squatter() { Stop(); }
 };
 
 // The squatter's side: the pipe (and the mutex) made first, owned by `owner` and open to
@@ -127,7 +130,9 @@ int Squat(const wchar_t* pipe, const wchar_t* mutex, const wchar_t* owner) {
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
         return 2;
     SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
-    HANDLE h = CreateNamedPipeW(pipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0, &sa);
+    // As many instances as anyone asks for: the name's next instances would be its too.
+    HANDLE h = CreateNamedPipeW(pipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
+                                512, 512, 0, &sa);
     if (h == INVALID_HANDLE_VALUE) return 3;
     if (*mutex && !CreateMutexW(&sa, FALSE, mutex)) return 4;
     std::printf("ready\n");
