@@ -9,24 +9,7 @@
 # time after it and its descriptors before, at most during, and after.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-dir=$(mktemp -d)
-pub=$(mktemp -d)
-pids=()
-opened=()
-cleanup() {
-  local p
-  for p in "${opened[@]}"; do chmod 700 "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}" $(jobs -p); do kill -9 "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  drop_second_account
-  rm -rf "$dir" "$pub"
-}
-trap cleanup EXIT
-second_account
-chmod 755 "$pub"
-new_install "$dir/app"
-cp "$MIVO_PEER" "$pub/socket_peer"
-peer=$pub/socket_peer
+against_a_stranger
 floods=2000
 cap=64     # SingleInstance::kMaxConnections
 slack=4    # sockets the toolkit may open meanwhile

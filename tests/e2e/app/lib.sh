@@ -70,8 +70,40 @@ second_account() {
     --shell /usr/sbin/nologin "$stranger" || { stranger=; skip "useradd could not make an account"; }
 }
 drop_second_account() {
-  [ -z "${stranger:-}" ] || userdel "$stranger" 2>/dev/null || true
+  [ -z "${stranger:-}" ] || userdel "$stranger" || echo "could not remove the account $stranger" >&2
 }
-# as_stranger CMD...: CMD as that account, with this environment (DISPLAY, TMPDIR, ...); it
-# takes the place of the calling process, so `as_stranger ... &` gives its pid in $!.
-as_stranger() { setpriv --reuid="$stranger" --regid="$stranger" --clear-groups -- "$@"; }
+# as_stranger CMD...: CMD as that account, with this environment (DISPLAY, TMPDIR, ...). In
+# a subshell (`as_stranger ... &`, `$(as_stranger ...)`) it takes the subshell's place, so
+# that $! is CMD's own pid and killing it ends CMD.
+as_stranger() {
+  if [ "$BASHPID" != "$$" ]; then
+    exec setpriv --reuid="$stranger" --regid="$stranger" --clear-groups -- "$@"
+  fi
+  setpriv --reuid="$stranger" --regid="$stranger" --clear-groups -- "$@"
+}
+
+# against_a_stranger: what the scripts with another account share. The program's copy in
+# $dir/app; $pub, a folder the other account may read, with the socket peer in it ($peer);
+# $pids, the pids of background processes, and $opened, folders opened to the other
+# account for a while: at the end the processes are killed, the folders closed again, the
+# account and the folders removed.
+against_a_stranger() {
+  dir=$(mktemp -d)
+  pub=$(mktemp -d)
+  pids=()
+  opened=()
+  trap stranger_cleanup EXIT
+  second_account
+  chmod 755 "$pub"
+  new_install "$dir/app"
+  cp "$MIVO_PEER" "$pub/socket_peer"
+  peer=$pub/socket_peer
+}
+stranger_cleanup() {
+  local p
+  for p in "${opened[@]}"; do chmod 700 "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}" $(jobs -p); do kill -9 "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  drop_second_account
+  rm -rf "$dir" "$pub"
+}

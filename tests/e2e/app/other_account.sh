@@ -9,21 +9,7 @@
 # and nothing happens.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-dir=$(mktemp -d)
-pub=$(mktemp -d)  # what the other account may run and use
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}" $(jobs -p); do kill -9 "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  drop_second_account
-  rm -rf "$dir" "$pub"
-}
-trap cleanup EXIT
-second_account
-chmod 755 "$pub"
-new_install "$dir/app"
-cp "$MIVO_PEER" "$pub/socket_peer"
+against_a_stranger
 cp "$MIVO_BIN" "$pub/mivo"
 shared=$pub/tmp  # a temporary folder as /tmp is: everyone's, sticky
 mkdir "$shared"
@@ -37,11 +23,11 @@ as_stranger mkdir "$XDG_RUNTIME_DIR/mivo-taken" 2>/dev/null && fail "the other a
 # The squatter, before the teacher starts: a teacher without a runtime folder would use
 # $shared/mivo-$uid.
 as_stranger mkdir -m 700 "$shared/mivo-$uid"
-as_stranger "$pub/socket_peer" serve "$shared/mivo-$uid/$key.socket" >"$pub/squat.log" 2>&1 &
+as_stranger "$peer" serve "$shared/mivo-$uid/$key.socket" >"$pub/squat.log" 2>&1 &
 pids+=($!)
-as_stranger "$pub/socket_peer" lock "$shared/mivo-$uid/$key.lock" >"$pub/lock.log" 2>&1 &
+as_stranger "$peer" lock "$shared/mivo-$uid/$key.lock" >"$pub/lock.log" 2>&1 &
 pids+=($!)
-as_stranger "$pub/socket_peer" serve "@mivo-$uid-$DISPLAY" >"$pub/abstract.log" 2>&1 &
+as_stranger "$peer" serve "@mivo-$uid-$DISPLAY" >"$pub/abstract.log" 2>&1 &
 pids+=($!)
 wait_line "$pub/squat.log" ready
 wait_line "$pub/lock.log" ready
@@ -84,11 +70,11 @@ code=0
 as_stranger env TMPDIR="$shared" "$pub/mivo" --toggle 2>"$pub/err" || code=$?
 [ "$code" -eq 1 ] && grep -q '没有正在运行的 mivo' "$pub/err" ||
   fail "the other account's --toggle: code $code, $(cat "$pub/err")"
-said=$(as_stranger "$pub/socket_peer" send "$own/$key.socket" toggle)
+said=$(as_stranger "$peer" send "$own/$key.socket" toggle)
 [ "$(head -1 <<<"$said")" = "refused EACCES" ] || fail "the other account's connection: $said"
 chmod 711 "$own"
 chmod 666 "$own/$key.socket"
-said=$(as_stranger "$pub/socket_peer" send "$own/$key.socket" toggle)
+said=$(as_stranger "$peer" send "$own/$key.socket" toggle)
 chmod 700 "$own"
 [ "$(head -1 <<<"$said")" = "closed" ] || fail "the other account's command through an open folder: $said"
 # Had the other account's toggle run, this one would minimize the window again.

@@ -29,34 +29,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/single_instance.h"
+#include "support/channel_support.h"
 
 namespace mivo {
 namespace {
 
+using test::Instance;
+using test::PumpUntil;
+using test::Send;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr uid_t kStranger = 65534;  // a uid of no one here; "nobody" on Debian
-
-// Runs the event loop until `done` is true or `ms` have passed.
-bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// A blocking call on another thread while this one serves the channel.
-template <typename T>
-T WhilePumping(std::function<T()> call) {
-    std::future<T> result = std::async(std::launch::async, std::move(call));
-    PumpUntil([&] { return result.wait_for(0s) == std::future_status::ready; }, 60000);
-    return result.get();
-}
 
 int OpenFds() {
     int n = 0;
@@ -142,21 +126,6 @@ public:
     fs::path root, run, tmp;
     std::map<std::string, std::string> saved;
 };
-
-// A running instance that records the commands it runs.
-struct Instance {
-    SingleInstance mark;
-    std::vector<HotkeyAction> done;
-    bool Start() {
-        if (!mark.Acquire()) return false;
-        mark.SetCommandHandler([this](HotkeyAction a) { done.push_back(a); });
-        return true;
-    }
-};
-
-CommandResult Send(HotkeyAction action, int timeoutMs = 2000) {
-    return WhilePumping<CommandResult>([=] { return SendCommand(action, timeoutMs); });
-}
 
 // Runs `body` in a child process as the uid `kStranger` (no supplementary groups), after
 // `asRoot` ran there still as root. Its exit code; -1 when it did not end normally.
@@ -606,19 +575,7 @@ TEST_P(CommandLimitTest, EndsWithinItsTime) {
     ASSERT_EQ(::mkdir((run / "mivo").c_str(), 0700), 0);
     const std::string socket = (run / "mivo" / "display:97.socket").string();
     ASSERT_EQ(SingleInstance::ChannelName().toStdString(), socket);
-    const std::function<void()> stop = standIn.start(socket);
-    constexpr int kLimitMs = 400;
-    QElapsedTimer clock;
-    clock.start();
-    const CommandResult result = SendCommand(HotkeyAction::Toggle, kLimitMs);
-    const qint64 took = clock.elapsed();
-    stop();
-    EXPECT_EQ(result, standIn.expected);
-    if (standIn.takesTheWholeTime) {
-        EXPECT_GE(took, kLimitMs - 1);
-    }
-    // Generous: the machine may be busy; a command without a limit would hang here.
-    EXPECT_LT(took, kLimitMs + 3000);
+    test::ExpectCommandEnds(standIn.expected, standIn.takesTheWholeTime, 1, standIn.start(socket));
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIns, CommandLimitTest,

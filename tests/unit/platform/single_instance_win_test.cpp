@@ -20,43 +20,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/single_instance.h"
+#include "support/channel_support.h"
 #include "platform/single_instance_win.h"
 
 namespace mivo {
 namespace {
 
+using test::Instance;
+using test::PumpUntil;
+using test::Send;
 namespace siw = single_instance_win;
 using namespace std::chrono_literals;
 
 constexpr const wchar_t* kAdministrators = L"S-1-5-32-544";  // an owner that is not the user
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-CommandResult Send(HotkeyAction action, int timeoutMs = 2000) {
-    std::future<CommandResult> r =
-        std::async(std::launch::async, [=] { return SendCommand(action, timeoutMs); });
-    PumpUntil([&] { return r.wait_for(0s) == std::future_status::ready; }, 60000);
-    return r.get();
-}
-
-struct Instance {
-    SingleInstance mark;
-    std::vector<HotkeyAction> done;
-    bool Start() {
-        if (!mark.Acquire()) return false;
-        mark.SetCommandHandler([this](HotkeyAction a) { done.push_back(a); });
-        return true;
-    }
-};
 
 // A client of the pipe made with the plain calls; nullptr when none could be had.
 HANDLE Client(const std::wstring& name) {
@@ -398,18 +374,8 @@ class CommandLimitWinTest : public ::testing::TestWithParam<int> {};
 TEST_P(CommandLimitWinTest, EndsWithinItsTime) {
     const StandIn& standIn = StandIns()[GetParam()];
     SCOPED_TRACE(standIn.name);
-    const std::function<void()> stop = standIn.start();
-    constexpr int kLimitMs = 400;
-    QElapsedTimer clock;
-    clock.start();
-    const CommandResult result = SendCommand(HotkeyAction::Toggle, kLimitMs);
-    const qint64 took = clock.elapsed();
-    stop();
-    EXPECT_EQ(result, standIn.expected);
-    if (standIn.takesTheWholeTime) {
-        EXPECT_GE(took, kLimitMs - 20);
-    }
-    EXPECT_LT(took, kLimitMs + 3000);
+    // Wine's waits may end a little early.
+    test::ExpectCommandEnds(standIn.expected, standIn.takesTheWholeTime, 20, standIn.start());
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIns, CommandLimitWinTest,
