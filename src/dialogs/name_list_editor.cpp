@@ -240,17 +240,14 @@ void TForm_setname::Button1Click() {
     // Putting back half a million lines costs seconds, so it happens once and only then.
     if (text != typed) ShowList(text);
 
-    // "|" before each line as the memo shows it; a final empty line is none.
-    QString joined;
-    if (!text.isEmpty()) {
-        joined.reserve(text.size() + 1);
-        joined += QLatin1Char('|');
-        joined += QStringView(text).left(text.size() - (text.back() == QLatin1Char('\n') ? 1 : 0));
-        joined.replace(QLatin1Char('\n'), QLatin1Char('|'));
-    }
+    // "|" before each line as the memo shows it, each written so that it reads back as typed;
+    // a final empty line is none.
+    const std::string value = ClassListValue(text.toStdString());
     const std::string key = Key(selected_);
-    // An empty list reads instead of writing, so the stored list stays.
-    Write("data", key, joined);
+    // An emptied class is stored empty (a value ReadWriteSetting cannot write): saving it
+    // does what it says, and the roll call then finds the class empty.
+    if (value.empty()) ini_.WriteString("data", key, "");
+    else ReadWriteSetting(ini_, "data", key, value);
     Write("set", "datanameone", QString::fromStdString(key));
     host_.Roll().LoadClassNames(Read("data", key));
     accept();

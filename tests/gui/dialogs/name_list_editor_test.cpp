@@ -146,8 +146,9 @@ TEST_F(NameListEditorTest, ALongLineIsOneNameWhateverTheWidth) {
     EXPECT_EQ(Stored("data", "0"), "|" + longLine.toStdString() + "|B");
 }
 
-TEST_F(NameListEditorTest, EmptyMemoKeepsTheStoredListButMakesTheClassCurrent) {
+TEST_F(NameListEditorTest, AnEmptiedClassIsStoredEmptyAndMadeCurrent) {
     WriteSetIni(kThreeClasses);
+    host->roll.LoadClassNames("|张三|李四");
     Open();
     dialog->ComboBox1->setCurrentIndex(1);
     emit dialog->ComboBox1->activated(1);  // as a pick from the list
@@ -155,9 +156,28 @@ TEST_F(NameListEditorTest, EmptyMemoKeepsTheStoredListButMakesTheClassCurrent) {
     dialog->Memo1->clear();
     EXPECT_EQ(Count(), "(共计：0)");
     dialog->Button1->click();
-    EXPECT_EQ(Stored("data", "1"), "|王五");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(Stored("data", "1"), "");
     EXPECT_EQ(Stored("set", "datanameone"), "1");
-    EXPECT_EQ(host->state.NameList, Names{"王五"});
+    EXPECT_TRUE(host->state.NameList.empty());
+    host->roll.N11Click();
+    ASSERT_FALSE(host->view.shown.empty());
+    EXPECT_EQ(host->view.shown.back(), kEmptyClassText);
+    // The next opening shows the class empty, not its old names.
+    Open();
+    EXPECT_EQ(dialog->SelectedIndex(), 1);
+    EXPECT_EQ(dialog->Memo1->toPlainText(), "");
+}
+
+TEST_F(NameListEditorTest, NamesWithQuoteMarksComeBackAsTyped) {
+    WriteSetIni(kThreeClasses);
+    Open();
+    dialog->Memo1->setPlainText("张三\nO'Brien\nSmith\n'A|B'\n\"Bob's\"\n李四\n\n\n\n末尾");
+    dialog->Button1->click();
+    const Names names = {"张三", "O\u2019Brien", "Smith", "'A|B'", "\"Bob's\"", "李四", "末尾"};
+    EXPECT_EQ(host->state.NameList, names);
+    Open();
+    EXPECT_EQ(dialog->Memo1->toPlainText(), "张三\nO\u2019Brien\nSmith\n'A|B'\n\"Bob's\"\n李四\n末尾");
 }
 
 TEST_F(NameListEditorTest, SavingAnotherClassMakesItCurrentForTheNextCall) {
