@@ -81,6 +81,8 @@ bool IsAscii(std::string_view s) {
 
 }  // namespace
 
+std::string ValueAsRead(std::string_view value) { return std::string(ReadableValue(OneLine(value))); }
+
 struct IniFile::Known {
     std::filesystem::path path;
     std::shared_ptr<const std::string> bytes;

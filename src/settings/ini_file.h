@@ -28,6 +28,11 @@ namespace mivo {
 
 enum class TextEncoding { Utf8, Utf8Bom, Gb18030 };
 
+// What a read gives back for `value` once it is written: line breaks as blanks, blanks at
+// both ends and one pair of enclosing quotation marks gone. Text the program stores and
+// later looks up (a voice's description) is compared in this form.
+std::string ValueAsRead(std::string_view value);
+
 class IniFile {
 public:
     // Opening never fails and never creates the file; a missing or unreadable file reads

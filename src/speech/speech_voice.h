@@ -49,7 +49,8 @@ inline constexpr const char* kVoiceTestText = "语音库";
 inline constexpr const char* kVoiceTestFailedText =
     "该语音库不能正常工作！可能该语音库不存在或语音引擎有问题。";
 
-// Position of the first description equal to `name` without regard to case; -1 if none.
+// Position of the first description equal to `name` without regard to case, each taken as
+// set.ini reads it back (ValueAsRead: blanks at the ends do not count); -1 if none.
 int FindVoice(const std::vector<std::string>& descriptions, const std::string& name);
 std::vector<std::string> Descriptions(const std::vector<VoiceToken>& voices);
 
