@@ -8,13 +8,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <limits>
 
 #include "../platform/autostart.h"
 #include "../platform/messages.h"
 #include "../settings/errors.h"
 #include "../settings/ini_file.h"
 #include "../settings/settings_path.h"
+#include "../settings/startup_settings.h"
 #include "../settings/values.h"
 #include "color_block.h"
 #include "dialog_host.h"
@@ -236,10 +236,15 @@ void TForm_set::ComboBox1Select() {
 void TForm_set::Button1Click() {
     RunState& state = host_.State();
     const std::string voice = ComboBox1->currentText().toStdString();
-    // 1. Speaking without a voice is refused before anything is written.
+    // 1. Speaking without a voice is refused before anything is written. With voices in the
+    // list the service is there and one only has to be picked: the box keeps its tick.
     if (CheckBox1->isChecked() && TrimText(voice).empty()) {
-        host_.Messages().PlainMessage(NoSpeechServiceText());
-        CheckBox1->setChecked(false);
+        if (ComboBox1->count() > 0) {
+            host_.Messages().PlainMessage(kNoVoiceChosenText);
+        } else {
+            host_.Messages().PlainMessage(NoSpeechServiceText());
+            CheckBox1->setChecked(false);
+        }
         return;
     }
 
@@ -271,11 +276,9 @@ void TForm_set::Button1Click() {
         ini.WriteInteger(kSet, "HotKey_Shift3", state.CountdownHotKey.Modifiers);
     }
 
-    // 9. A time whose milliseconds do not fit is no more a display time than "abc".
-    const int64_t ms = int64_t(StrToInt(seconds)) * 1000;
-    if (ms < std::numeric_limits<int32_t>::min() || ms > std::numeric_limits<int32_t>::max())
-        throw ConvertError(seconds);
-    state.DisplayMs = int32_t(ms);
+    // 9. A number the start would take is taken here too, its milliseconds cut to the range
+    // a timer holds as the start cuts them; only text that is no number is refused.
+    state.DisplayMs = DisplayMsOf(StrToInt(seconds));
     host_.Roll().Timer1.SetPeriod(state.DisplayMs);
 
     // 10.

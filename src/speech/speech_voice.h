@@ -42,6 +42,9 @@ public:
 // without an address, where a Linux desktop gets its voices.
 std::string NoSpeechServiceText();
 std::string NoSpeechServiceText(const std::string& supportUrl);
+// The settings dialog's refusal of speaking without a voice while the service lists voices.
+inline constexpr const char* kNoVoiceChosenText =
+    "您勾选了“启用语音点名”，但还没有选择语音库。请在“语音库：”的列表中选择一个语音库，再按“确定”。";
 // The error report of a name that could not be spoken: a short sentence, then the
 // service's own account.
 std::string SpeakFailedText(const std::string& detail);
