@@ -454,5 +454,50 @@ TEST_F(AutostartBoxTest, AnEntryThatCannotBeWrittenIsToldAndTheDialogStays) {
     std::filesystem::remove_all(Entry());
 }
 
+// An entry the desktop has switched off shows unticked, and a confirmation that does not
+// tick the box leaves it exactly as it is; ticking makes it an entry that starts again.
+struct SwitchedOff {
+    const char* name;
+    const char* entry;
+    bool starts;
+};
+void PrintTo(const SwitchedOff& c, std::ostream* os) { *os << c.name; }
+
+class AutostartEntryState : public AutostartBoxTest, public ::testing::WithParamInterface<SwitchedOff> {};
+
+TEST_P(AutostartEntryState, ShowsWhetherTheEntryStartsAndKeepsTheUsersChoice) {
+    std::filesystem::create_directories(Entry().parent_path());
+    std::ofstream(Entry(), std::ios::binary) << GetParam().entry;
+    Open();
+    EXPECT_EQ(dialog->CheckBox8->isChecked(), GetParam().starts);
+    if (GetParam().starts) return;
+    dialog->Button1->click();
+    ASSERT_TRUE(Accepted());
+    std::ifstream in(Entry(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), GetParam().entry);
+
+    Open();
+    EXPECT_FALSE(dialog->CheckBox8->isChecked());
+    dialog->CheckBox8->setChecked(true);
+    dialog->Button1->click();
+    ASSERT_TRUE(Accepted());
+    Open();
+    EXPECT_TRUE(dialog->CheckBox8->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, AutostartEntryState,
+    ::testing::Values(
+        SwitchedOff{"hidden", "[Desktop Entry]\nType=Application\nName=mivo\nExec=mivo\nHidden=true\n", false},
+        SwitchedOff{"hidden_spaced_crlf", "[Desktop Entry]\r\nExec=mivo\r\nHidden = true\r\n", false},
+        SwitchedOff{"gnome_disabled",
+                    "[Desktop Entry]\nType=Application\nExec=mivo\nX-GNOME-Autostart-enabled=false\n", false},
+        SwitchedOff{"hidden_false", "[Desktop Entry]\nExec=mivo\nHidden=false\n", true},
+        SwitchedOff{"gnome_enabled", "[Desktop Entry]\nExec=mivo\nX-GNOME-Autostart-enabled=true\n", true},
+        // Only the entry's own group counts.
+        SwitchedOff{"hidden_in_an_action",
+                    "[Desktop Entry]\nExec=mivo\n[Desktop Action x]\nHidden=true\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace mivo::test
