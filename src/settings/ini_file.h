@@ -54,6 +54,12 @@ public:
     std::vector<std::string> ReadStrings(std::string_view section, const std::vector<std::string>& keys,
                                          std::string_view defaultValue) const;
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+    // The values of the keys "0" to "count - 1" of a section (class numbers: decimal, no sign,
+    // no leading zero), each as ReadString gives it with an empty default, in one walk through
+    // the section: as many classes as the file holds cost their lines, not a lookup each.
+    std::vector<std::string> ReadNumbered(std::string_view section, std::size_t count) const;
+    // The highest class number that is a key of the section; -1 when there is none.
+    int64_t HighestNumberedKey(std::string_view section) const;
 
     // Each throws WriteError (with the full path) when the file system refuses; the file on
     // disk is then left exactly as it was.
@@ -124,6 +130,9 @@ private:
         std::size_t section = npos, sectionEnd = npos, key = npos;
     };
     Place Locate(std::string_view section, std::string_view key) const;
+    // Where a section stands, without counting as a key lookup there.
+    Place SectionPlace(std::string_view section) const;
+    void IndexSections() const;
     // The sections of the lines, by lower-case name, found at the first lookup after the lines
     // changed; a section read key by key gets a table of its keys at its second lookup.
     struct Section {
