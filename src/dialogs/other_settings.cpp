@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 #include "../platform/autostart.h"
 #include "../platform/messages.h"
@@ -87,8 +88,10 @@ TForm_set::TForm_set(DialogHost& host, QWidget* parent) : QDialog(parent), host_
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFont(SongFont(14));
-    // Outer 403 x 406 with the desktop's frame around it.
-    resize(387, 368);
+    // Outer 403 x 406: the client as big as a common frame leaves, until the desktop's own
+    // frame is known (FitToFrame). Its size is fixed: the controls stand at fixed places, and
+    // a manager such as openbox gives any window it may resize a maximize box.
+    setFixedSize(kOuterSize - QSize(16, 38));
     move(188, 159);
 
     GroupBox1 = new QGroupBox(this);
@@ -212,7 +215,28 @@ void TForm_set::ShowDesktopBindings() {
     const int grow = height + 6;
     for (QWidget* button : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2)})
         button->move(button->x(), button->y() + grow);
-    resize(this->width(), this->height() + grow);
+    grow_ = grow;
+    setFixedSize(this->width(), this->height() + grow);
+}
+
+bool TForm_set::event(QEvent* e) {
+    // The manager's frame is known once it has placed the framed window: the first move or
+    // resize it reports after the window is shown.
+    const bool result = QDialog::event(e);
+    if (!fitted_ && isVisible() && (e->type() == QEvent::Move || e->type() == QEvent::Resize ||
+                                    e->type() == QEvent::Show))
+        FitToFrame();
+    return result;
+}
+
+void TForm_set::FitToFrame() {
+    const QWindow* window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    if (frame.isNull()) return;  // not framed yet, or no frame at all
+    fitted_ = true;
+    const QSize client = kOuterSize + QSize(0, grow_) -
+                         QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (client != size()) setFixedSize(client);
 }
 
 void TForm_set::CheckBox5Click() { CheckBox6->setVisible(CheckBox5->isChecked()); }
