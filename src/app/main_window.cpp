@@ -90,8 +90,9 @@ private:
 
 }  // namespace
 
-MainWindowServices MainWindowServices::System() {
+MainWindowServices MainWindowServices::System(SettingsLocation settings) {
     MainWindowServices s;
+    s.settings = std::move(settings);
     s.hotkeys = ChooseHotkeyService(&s.x11OnlyInWayland);
 #ifdef _WIN32
     s.speech = CreateSapiEngine();
@@ -248,7 +249,7 @@ void TFrmMain_mivo::FormCreate() {
     SharedText classList;
     WindowSettings w;
     {
-        const IniFile ini(SettingsPath());
+        const IniFile ini(SettingsFile());
         w = ReadStartupSettings(ini, state_, classList);
     }
     storedPlace_[0] = w.left;
@@ -312,7 +313,7 @@ void TFrmMain_mivo::FormCreate() {
     state_.SpeechReady = false;
     if (state_.SpeechEnabled) Guarded(nullptr, [&] {
             try {
-                SelectVoice(state_, *speechVoice_, SettingsPath(), *this);
+                SelectVoice(state_, *speechVoice_, SettingsFile(), *this);
             } catch (...) {
                 hotkeys_->AnswerPending();  // a taken hotkey is told before this error
                 throw;
@@ -376,7 +377,7 @@ void TFrmMain_mivo::HotKeyFailed(HotkeyAction action) {
 
 void TFrmMain_mivo::CommandsHintOnce() {
     bool shown = false;
-    Guarded(nullptr, [&] { shown = IniFile(SettingsPath()).ReadBool("set", "waylandhint", false); });
+    Guarded(nullptr, [&] { shown = IniFile(SettingsFile()).ReadBool("set", "waylandhint", false); });
     if (shown) return;
     QString program = QCoreApplication::applicationFilePath();
     if (program.contains(QLatin1Char(' '))) program = QLatin1Char('"') + program + QLatin1Char('"');
@@ -386,7 +387,7 @@ void TFrmMain_mivo::CommandsHintOnce() {
                         "%1 --countdown（倒计时）")
              .arg(program)
              .toStdString());
-    Guarded(nullptr, [] { IniFile(SettingsPath()).WriteBool("set", "waylandhint", true); });
+    Guarded(nullptr, [this] { IniFile(SettingsFile()).WriteBool("set", "waylandhint", true); });
 }
 
 void TFrmMain_mivo::ShowAtStart() { ShowKeepingState(false); }
@@ -414,7 +415,7 @@ bool TFrmMain_mivo::FormClose() {
     w.borderNone = N5->isChecked();
     w.transparent = N7->isChecked();
     const bool written = Guarded(this, [&] {
-        IniFile ini(SettingsPath());
+        IniFile ini(SettingsFile());
         WriteShutdownSettings(ini, w);
     });
     if (!written) return false;  // the program stays open with everything intact

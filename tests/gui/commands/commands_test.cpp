@@ -15,7 +15,6 @@
 namespace mivo {
 namespace {
 
-using test::WriteIni;
 
 const char* kThreeNames =
     "[set]\n"
