@@ -349,30 +349,29 @@ void TFrmMain_mivo::ThickenNextNames() {
     static_cast<NameLabel*>(Label_tm)->ThickenAhead(std::move(names));
 }
 
-namespace {
-constexpr const char* kHotKeyTakenAtStart[3] = {"随机点名全局热键被占用", "显示或隐藏窗体全局热键被占用",
-                                               "倒计时全局热键被占用"};
-}
-
 void TFrmMain_mivo::RegisterHotKeys() {
     hotkeys_->SetHandler([this](uint16_t key, uint16_t mods) { HotKeyMessage(key, mods); });
     hotkeys_->SetFailureHandler([this](HotkeyAction action) { HotKeyFailed(action); });
-    HotKeyGroup* groups[3] = {&state_.CallHotKey, &state_.ShowHideHotKey, &state_.CountdownHotKey};
-    for (int i = 0; i < 3; ++i) {
-        HotKeyGroup& group = *groups[i];
+    const std::pair<HotkeyAction, HotKeyGroup*> groups[] = {
+        {HotkeyAction::Call, &state_.CallHotKey},
+        {HotkeyAction::Toggle, &state_.ShowHideHotKey},
+        {HotkeyAction::Countdown, &state_.CountdownHotKey}};
+    for (const auto& [action, g] : groups) {
+        HotKeyGroup& group = *g;
         group.Id = hotkeys_->AcquireId();
         if (group.Key == 0) continue;  // a cleared field: no hotkey, nothing to take
-        hotkeys_->RegisterThen(group.Id, group.Key, group.Modifiers, [this, i](bool registered) {
+        const char* taken = NamesOf(action).taken;
+        hotkeys_->RegisterThen(group.Id, group.Key, group.Modifiers, [this, taken](bool registered) {
             if (registered) return;
             ShowIcons();
-            ShowPlainMessage(nullptr, QString::fromUtf8(kHotKeyTakenAtStart[i]));
+            ShowPlainMessage(nullptr, QString::fromUtf8(taken));
         });
     }
 }
 
 // A binding the desktop refused or took back reads as a taken combination.
 void TFrmMain_mivo::HotKeyFailed(HotkeyAction action) {
-    PlainMessage(kHotKeyTakenAtStart[static_cast<int>(action)]);
+    PlainMessage(NamesOf(action).taken);
 }
 
 void TFrmMain_mivo::CommandsHintOnce() {
