@@ -102,12 +102,39 @@ export XDG_SESSION_TYPE=x11
 export QT_QPA_PLATFORM=xcb
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
-# --- X server, on a display number it picks itself
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset \
-     3>"$SESSION_DIR/display" >"$LOGS/Xvfb.log" 2>&1 &
-xvfb_pid=$!
-started+=($xvfb_pid)
-wait_for 10 Xvfb "$xvfb_pid" grep -q '[0-9]' "$SESSION_DIR/display" || exit 1
+# --- X server, on a display number picked at random among those nothing here uses. The
+# kernel's list of local sockets also holds the abstract sockets of programs in other
+# containers that share this machine's network: their X servers count from 0 too, and a
+# program's single-instance mark is named after its display, so a low number may be that of
+# another desktop's mivo.
+display_free() {
+    [ ! -e "/tmp/.X11-unix/X$1" ] &&
+        ! awk '{ print $NF }' /proc/net/unix 2>/dev/null |
+            grep -qxF -e "@/tmp/.X11-unix/X$1" -e "@mivo-$(id -u)-:$1"
+}
+xvfb_pid=
+for attempt in $(seq 20); do
+    number=$((100 + RANDOM % 9900))
+    display_free "$number" || continue
+    : >"$SESSION_DIR/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset \
+         3>"$SESSION_DIR/display" >"$LOGS/Xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    started+=($xvfb_pid)
+    # It writes the number once it serves; it ends at once when another server was quicker.
+    for i in $(seq 200); do
+        grep -q '[0-9]' "$SESSION_DIR/display" && break 2
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    stop_pid "$xvfb_pid"
+    xvfb_pid=
+done
+if [ -z "$xvfb_pid" ]; then
+    say "Xvfb did not start"
+    tail -n 5 "$LOGS/Xvfb.log" 2>/dev/null | sed 's/^/  /' >&2
+    exit 1
+fi
 export DISPLAY=":$(tr -dc 0-9 <"$SESSION_DIR/display")"
 wait_for 10 Xvfb "$xvfb_pid" xdpyinfo || exit 1
 
