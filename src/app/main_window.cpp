@@ -83,8 +83,9 @@ private:
 
 }  // namespace
 
-MainWindowServices MainWindowServices::System() {
+MainWindowServices MainWindowServices::System(SettingsLocation settings) {
     MainWindowServices s;
+    s.settings = std::move(settings);
     s.hotkeys = ChooseHotkeyService(&s.x11OnlyInWayland);
 #ifdef _WIN32
     s.speech = CreateSapiEngine();
@@ -233,7 +234,7 @@ void TFrmMain_mivo::FormCreate() {
     SharedText classList;
     WindowSettings w;
     {
-        const IniFile ini(SettingsPath());
+        const IniFile ini(SettingsFile());
         w = ReadStartupSettings(ini, state_, classList);
     }
     QFont font = Label_tm->font();
@@ -272,7 +273,7 @@ void TFrmMain_mivo::FormCreate() {
     state_.SpeechReady = false;
     if (state_.SpeechEnabled) Guarded(nullptr, [&] {
             try {
-                SelectVoice(state_, *speechVoice_, SettingsPath(), *this);
+                SelectVoice(state_, *speechVoice_, SettingsFile(), *this);
             } catch (...) {
                 hotkeys_->AnswerPending();  // a taken hotkey is told before this error
                 throw;
@@ -308,35 +309,34 @@ void TFrmMain_mivo::ThickenNextNames() {
     static_cast<NameLabel*>(Label_tm)->ThickenAhead(std::move(names));
 }
 
-namespace {
-constexpr const char* kHotKeyTakenAtStart[3] = {"随机点名全局热键被占用", "显示或隐藏窗体全局热键被占用",
-                                               "倒计时全局热键被占用"};
-}
-
 void TFrmMain_mivo::RegisterHotKeys() {
     hotkeys_->SetHandler([this](uint16_t key, uint16_t mods) { HotKeyMessage(key, mods); });
     hotkeys_->SetFailureHandler([this](HotkeyAction action) { HotKeyFailed(action); });
-    HotKeyGroup* groups[3] = {&state_.CallHotKey, &state_.ShowHideHotKey, &state_.CountdownHotKey};
-    for (int i = 0; i < 3; ++i) {
-        HotKeyGroup& group = *groups[i];
+    const std::pair<HotkeyAction, HotKeyGroup*> groups[] = {
+        {HotkeyAction::Call, &state_.CallHotKey},
+        {HotkeyAction::Toggle, &state_.ShowHideHotKey},
+        {HotkeyAction::Countdown, &state_.CountdownHotKey}};
+    for (const auto& [action, g] : groups) {
+        HotKeyGroup& group = *g;
         group.Id = hotkeys_->AcquireId();
         if (group.Key == 0) continue;  // a cleared field: no hotkey, nothing to take
-        hotkeys_->RegisterThen(group.Id, group.Key, group.Modifiers, [this, i](bool registered) {
+        const char* taken = NamesOf(action).taken;
+        hotkeys_->RegisterThen(group.Id, group.Key, group.Modifiers, [this, taken](bool registered) {
             if (registered) return;
             ShowIcons();
-            ShowPlainMessage(nullptr, QString::fromUtf8(kHotKeyTakenAtStart[i]));
+            ShowPlainMessage(nullptr, QString::fromUtf8(taken));
         });
     }
 }
 
 // A binding the desktop refused or took back reads as a taken combination.
 void TFrmMain_mivo::HotKeyFailed(HotkeyAction action) {
-    PlainMessage(kHotKeyTakenAtStart[static_cast<int>(action)]);
+    PlainMessage(NamesOf(action).taken);
 }
 
 void TFrmMain_mivo::CommandsHintOnce() {
     bool shown = false;
-    Guarded(nullptr, [&] { shown = IniFile(SettingsPath()).ReadBool("set", "waylandhint", false); });
+    Guarded(nullptr, [&] { shown = IniFile(SettingsFile()).ReadBool("set", "waylandhint", false); });
     if (shown) return;
     QString program = QCoreApplication::applicationFilePath();
     if (program.contains(QLatin1Char(' '))) program = QLatin1Char('"') + program + QLatin1Char('"');
@@ -346,7 +346,7 @@ void TFrmMain_mivo::CommandsHintOnce() {
                         "%1 --countdown（倒计时）")
              .arg(program)
              .toStdString());
-    Guarded(nullptr, [] { IniFile(SettingsPath()).WriteBool("set", "waylandhint", true); });
+    Guarded(nullptr, [this] { IniFile(SettingsFile()).WriteBool("set", "waylandhint", true); });
 }
 
 void TFrmMain_mivo::ShowAtStart() { keeper_->ShowAtStart(); }
@@ -362,7 +362,7 @@ bool TFrmMain_mivo::FormClose() {
     w.borderNone = N5->isChecked();
     w.transparent = N7->isChecked();
     const bool written = Guarded(this, [&] {
-        IniFile ini(SettingsPath());
+        IniFile ini(SettingsFile());
         WriteShutdownSettings(ini, w);
     });
     if (!written) return false;  // the program stays open with everything intact

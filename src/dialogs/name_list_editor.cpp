@@ -64,7 +64,7 @@ void TForm_setname::Write(const char* section, const std::string& key, const QSt
 }
 
 TForm_setname::TForm_setname(DialogHost& host, QWidget* parent)
-    : QDialog(parent), host_(host), ini_(SettingsPath()) {
+    : QDialog(parent), host_(host), ini_(host_.SettingsFile()) {
     setObjectName(QStringLiteral("Form_setname"));
     setWindowTitle(QStringLiteral("名单设置"));
     setFont(SongFont(14));

@@ -162,7 +162,7 @@ void TForm_set::FormCreate() {
 
     std::string voice;
     {
-        const IniFile ini(SettingsPath());
+        const IniFile ini(host_.SettingsFile());
         voice = ini.ReadString(kSet, "ttsname", kDefaultVoice);
         CheckBox1->setChecked(ini.ReadBool(kSet, "cantts", false));
         CheckBox2->setChecked(ini.ReadBool(kSet, "canautomin", false));
@@ -277,7 +277,7 @@ void TForm_set::Button1Click() {
     HotKeyGroup* groups[3] = {&state.CallHotKey, &state.ShowHideHotKey, &state.CountdownHotKey};
     const uint16_t values[3] = {HotKey1->HotKey(), HotKey2->HotKey(), HotKey3->HotKey()};
     {
-        IniFile ini(SettingsPath());
+        IniFile ini(host_.SettingsFile());
         if (!voice.empty()) {
             ini.WriteString(kSet, "ttsname", voice);
             ini.WriteBool(kSet, "cantts", CheckBox1->isChecked());
@@ -344,7 +344,8 @@ void TForm_set::Button1Click() {
     // 13-14.
     host_.Roll().BuildCallOrder();
     state.SpeechReady = false;
-    if (state.SpeechEnabled) SelectVoice(state, host_.SpeechVoice(), SettingsPath(), host_.Messages());
+    if (state.SpeechEnabled)
+        SelectVoice(state, host_.SpeechVoice(), host_.SettingsFile(), host_.Messages());
 
     // 15. A folder that cannot be used is passed over in silence, a failed write is told.
     if (CheckBox8->isChecked()) {

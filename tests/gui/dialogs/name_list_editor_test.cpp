@@ -13,7 +13,6 @@
 
 #include "dialogs/name_list_editor.h"
 #include "settings/ini_file.h"
-#include "settings/settings_path.h"
 #include "test_host.h"
 
 namespace mivo::test {
@@ -32,7 +31,7 @@ constexpr const char* kThreeClasses =
     "1=|王五\n";
 
 std::string Stored(const char* section, const char* key) {
-    return IniFile(SettingsPath()).ReadString(section, key, "<missing>");
+    return IniFile(SetIniPath()).ReadString(section, key, "<missing>");
 }
 
 using Names = std::vector<std::string>;
@@ -297,13 +296,13 @@ TEST_F(NameListEditorTest, ClassCountThatIsNoNumberStopsTheLoad) {
 TEST_F(NameListEditorTest, ReadOnlyFileReportsAndStaysOpen) {
     WriteSetIni(kThreeClasses);
     Open();
-    chmod(SettingsPath().c_str(), 0444);
+    chmod(SetIniPath().c_str(), 0444);
     const std::string before = ReadSetIni();
     dialog->Memo1->setPlainText("X");
     dialog->Button1->click();
     ASSERT_EQ(host->Texts(MessageKind::Error).size(), 1u);
     EXPECT_EQ(host->Texts(MessageKind::Error)[0],
-              QString::fromStdString("Unable to write to " + SettingsPath().string()));
+              QString::fromStdString("Unable to write to " + SetIniPath().string()));
     EXPECT_EQ(ReadSetIni(), before);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(host->state.NameList.empty());

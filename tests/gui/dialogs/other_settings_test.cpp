@@ -12,7 +12,6 @@
 #include "dialogs/other_settings.h"
 #include "settings/startup_settings.h"
 #include "platform/autostart.h"
-#include "settings/settings_path.h"
 #include "test_host.h"
 
 namespace mivo::test {
@@ -371,11 +370,11 @@ TEST_F(OtherSettingsTest, EachHotkeyHasItsMessage) {
 
 TEST_F(OtherSettingsTest, ReadOnlyFileReportsAndChangesNothing) {
     WriteSetIni(kStored);
-    chmod(SettingsPath().c_str(), 0444);
+    chmod(SetIniPath().c_str(), 0444);
     Open();
     dialog->Button1->click();
     EXPECT_EQ(host->Texts(MessageKind::Error),
-              std::vector<QString>{QString::fromStdString("Unable to write to " + SettingsPath().string())});
+              std::vector<QString>{QString::fromStdString("Unable to write to " + SetIniPath().string())});
     EXPECT_EQ(ReadSetIni(), kStored);
     EXPECT_EQ(host->state.VoiceName, "");
     EXPECT_EQ(host->state.DisplayMs, 0);
@@ -389,7 +388,7 @@ TEST_F(OtherSettingsTest, PickingAVoiceSpeaksTheTestPhraseInIt) {
     EXPECT_EQ(host->engine.spoken, std::vector<std::string>{"Voice B: 语音库"});
     EXPECT_TRUE(host->messages.empty());
     EXPECT_EQ(host->state.VoiceName, "");  // a test stores nothing
-    EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+    EXPECT_FALSE(std::filesystem::exists(SetIniPath()));
 }
 
 TEST_F(OtherSettingsTest, DisplayTimeTakesOnlyDigitsAsTyped) {

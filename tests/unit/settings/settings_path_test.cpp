@@ -238,6 +238,26 @@ TEST(PathToUtf8, KeepsNamesOutsideTheCodePage) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// The user's file is made again from the installed default whenever it is gone, before each
+// use; a file beside the program never is.
+TEST(SettingsLocation, MakesTheUsersFileWheneverItIsMissing) {
+    TempFolder dir;
+    WriteBytes(dir / "default.ini", kInstalled);
+    const SettingsLocation user{dir / "config" / "mivo" / "set.ini", dir / "default.ini"};
+    EXPECT_EQ(user.Path(), user.file);
+    EXPECT_EQ(ReadBytes(user.file), kInstalled);
+    WriteBytes(user.file, "[set]\nformleft=40\n");
+    user.Path();
+    EXPECT_EQ(ReadBytes(user.file), "[set]\nformleft=40\n");
+    fs::remove(user.file);
+    user.Path();
+    EXPECT_EQ(ReadBytes(user.file), kInstalled);
+
+    const SettingsLocation beside{dir / "bin" / "set.ini", {}};
+    EXPECT_EQ(beside.Path(), beside.file);
+    EXPECT_FALSE(fs::exists(dir / "bin"));
+}
+
 TEST(MakeUserSettings, WithoutAnInstalledDefaultMakesNothing) {
     TempFolder dir;
     MakeUserSettings(dir / "config" / "mivo" / "set.ini", dir / "none.ini");
