@@ -270,7 +270,7 @@ TEST_P(LongDisplayTime, IsTakenAsAtStart) {
     WriteSetIni(std::string("[set]\nmintime=") + GetParam().stored + "\n");
     RunState atStart;
     std::string classList;
-    ReadStartupSettings(IniFile(SettingsPath()), atStart, classList);
+    ReadStartupSettings(IniFile(SetIniPath()), atStart, classList);
     ASSERT_EQ(atStart.DisplayMs, GetParam().ms);
     Open();
     EXPECT_EQ(dialog->Edit1->text(), GetParam().stored);
