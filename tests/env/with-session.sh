@@ -22,16 +22,41 @@
 # MIVO_SESSION_DIR (the private folder, removed afterwards: a place for scratch files) and
 # MIVO_WM (the manager's name). CMD gets no D-Bus session bus, so Qt shows tray icons through
 # the XEmbed tray.
+#
+# --displays N makes N such desktops side by side (each its own Xvfb, manager, tray, sound
+# server and speech service, folder and HOME), for ctest to hand out one to a test at a time:
+# each is a resource "display" (ids s0, s1, ...) of the resource spec file
+# MIVO_SESSION_RESOURCES, and the `ctest` on CMD's PATH passes that file on
+# (--resource-spec-file). A test that declares RESOURCE_GROUPS display:1 gets its desktop's
+# id in CTEST_RESOURCE_GROUP_0_DISPLAY and takes its variables from
+# $MIVO_SESSION_SLOTS/<id>.env (tests/env/in-slot.sh, tests/support/desktop_slot.h). CMD
+# itself runs on the first desktop, s0. One desktop (the default) is described the same way.
 set -u
 
-if [ $# -eq 0 ]; then
-    echo "usage: $0 CMD [ARGS...]" >&2
+say() { echo "with-session${slot_name:+[$slot_name]}: $*" >&2; }
+
+displays=1
+serve=       # --serve DIR: one more desktop of a --displays run, in DIR, until stopped
+slot_name=
+case ${1:-} in
+--displays)   displays=${2:-}; shift 2 ;;
+--displays=*) displays=${1#*=}; shift ;;
+--serve)      serve=${2:-}; slot_name=$(basename "$serve"); shift 2 ;;
+esac
+if ! [[ $displays =~ ^[1-9][0-9]?$ ]]; then
+    say "--displays takes a number from 1 to 99"
+    exit 2
+fi
+if [ -z "$serve" ] && [ $# -eq 0 ]; then
+    echo "usage: $0 [--displays N] CMD [ARGS...]" >&2
     exit 2
 fi
 
-say() { echo "with-session: $*" >&2; }
-
-SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/mivo-session.XXXXXX") || { say "cannot create a temporary folder"; exit 1; }
+if [ -n "$serve" ]; then
+    SESSION_DIR=$serve
+else
+    SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/mivo-session.XXXXXX") || { say "cannot create a temporary folder"; exit 1; }
+fi
 chmod 700 "$SESSION_DIR"
 LOGS=$SESSION_DIR/logs
 mkdir -p "$LOGS" "$SESSION_DIR/home" "$SESSION_DIR/run" "$SESSION_DIR/pulse"
@@ -60,6 +85,9 @@ cleanup() {
         [ -s "$pidfile" ] && stop_pid "$(cat "$pidfile")"
     done < <(find "$SESSION_DIR" -name speech-dispatcher.pid 2>/dev/null)
     local i
+    # The other desktops stop their own processes: they are given the time it takes.
+    for i in "${slot_pids[@]}"; do kill "$i" 2>/dev/null; done
+    for i in "${slot_pids[@]}"; do wait "$i" 2>/dev/null; done
     for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop_pid "${started[i]}"; done
     wait 2>/dev/null
     rm -rf "$SESSION_DIR"
@@ -90,9 +118,21 @@ wait_for() {
     done
 }
 
-# Nothing of the calling desktop may leak in.
+# Nothing of the calling desktop may leak in, nor a desktop handed out by an outer session.
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER XAUTHORITY \
-      SPEECHD_ADDRESS SPEECHD_CMD PULSE_SINK PULSE_SOURCE PULSE_COOKIE
+      SPEECHD_ADDRESS SPEECHD_CMD PULSE_SINK PULSE_SOURCE PULSE_COOKIE MIVO_DESKTOP_SLOT
+for var in "${!CTEST_RESOURCE_GROUP_@}"; do unset "$var"; done
+
+# The other desktops of --displays N start beside this one, each in a folder of its own.
+slot_pids=()
+if [ -z "$serve" ]; then
+    mkdir -p "$SESSION_DIR/slots"
+    for ((i = 1; i < displays; i++)); do
+        mkdir "$SESSION_DIR/slots/s$i"
+        bash "${BASH_SOURCE[0]}" --serve "$SESSION_DIR/slots/s$i" &
+        slot_pids[i]=$!
+    done
+fi
 export HOME=$SESSION_DIR/home
 export XDG_RUNTIME_DIR=$SESSION_DIR/run
 export XDG_CONFIG_HOME=$HOME/.config
@@ -285,6 +325,49 @@ speechd_ready() { SPEECHD_CMD=/bin/false spd-say -O | grep -q espeak-ng; }
 wait_for 15 speech-dispatcher "$speechd_pid" speechd_ready || exit 1
 
 export MIVO_SESSION_DIR=$SESSION_DIR
+
+# What a test given this desktop takes over, one VAR=value a line.
+slot_env() {
+    local var
+    for var in DISPLAY HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME \
+               PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_CLIENTCONFIG MIVO_SESSION_DIR; do
+        printf '%s=%s\n' "$var" "${!var}"
+    done
+}
+
+if [ -n "$serve" ]; then
+    slot_env >"$SESSION_DIR.env.tmp" && mv "$SESSION_DIR.env.tmp" "$SESSION_DIR.env"
+    # Kept until the session that started it stops it, or is gone.
+    parent=$PPID
+    while kill -0 "$parent" 2>/dev/null; do
+        sleep 1 &
+        wait $!
+    done
+    exit 0
+fi
+
+export MIVO_SESSION_SLOTS=$SESSION_DIR/slots
+slot_env >"$MIVO_SESSION_SLOTS/s0.env"
+for ((i = 1; i < displays; i++)); do
+    wait_for 120 "desktop s$i" "${slot_pids[i]}" test -e "$MIVO_SESSION_SLOTS/s$i.env" || exit 1
+done
+export MIVO_SESSION_RESOURCES=$SESSION_DIR/resources.json
+{
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"display": ['
+    for ((i = 0; i < displays; i++)); do
+        [ "$i" -gt 0 ] && printf ', '
+        printf '{"id": "s%d", "slots": 1}' "$i"
+    done
+    printf ']}]}\n'
+} >"$MIVO_SESSION_RESOURCES"
+# ctest, called by CMD or anything below it, hands the desktops out.
+if real_ctest=$(command -v ctest); then
+    mkdir -p "$SESSION_DIR/bin"
+    printf '#!/bin/sh\nexec %q --resource-spec-file %q "$@"\n' "$real_ctest" "$MIVO_SESSION_RESOURCES" \
+        >"$SESSION_DIR/bin/ctest"
+    chmod 755 "$SESSION_DIR/bin/ctest"
+    export PATH=$SESSION_DIR/bin:$PATH
+fi
 
 "$@" <&0 &
 cmd_pid=$!
