@@ -343,7 +343,11 @@ SharedText IniFile::ReadShared(std::string_view section, std::string_view key) c
     const Line& line = lines_[place.key];
     const std::string_view value = ReadableValue(line.raw.substr(line.eq + 1));
     if (!line.own && (wellFormed_ || IsAscii(value))) return SharedText(bytes_, value);
-    return SharedText(Decode(value));
+    // Short values are decoded at each read; a long one once, and kept with its line.
+    constexpr std::size_t kKeptDecoding = 64 * 1024;
+    if (value.size() < kKeptDecoding) return SharedText(Decode(value));
+    if (!line.decoded) line.decoded = std::make_shared<const std::string>(Decode(value));
+    return SharedText(line.decoded, *line.decoded);
 }
 
 std::vector<std::string> IniFile::ReadStrings(std::string_view section, const std::vector<std::string>& keys,

@@ -99,9 +99,14 @@ private:
         bool blank = false;  // nothing but blanks
         std::string name;    // section name (Header) or key, blanks trimmed (Entry); UTF-8
         std::size_t eq = 0;  // Entry: offset of the first "=" in raw
+        // A long value's decoding, made at its first shared read and kept with the line, so
+        // that later openings handed these lines share the very text (the early read's class
+        // split is then taken over, in a GB18030 file too).
+        mutable std::shared_ptr<const std::string> decoded;
         void Set(std::string bytes) {
             own = std::make_unique<std::string>(std::move(bytes));
             raw = *own;
+            decoded.reset();
         }
     };
     std::filesystem::path path_;
