@@ -6,10 +6,21 @@
 # in windows of 10 s.
 #
 #   bash tests/env/with-session.sh bash bench/wakeups.sh MIVO RUNS SECONDS OUT.tsv
+#   bash bench/wakeups.sh --summary OUT.tsv
 #
 # OUT.tsv gets one line per run and window: run, window start (s after the call + 1 s),
 # context switches, task-clock ms.
 set -euo pipefail
+if [ "${1:-}" = --summary ]; then
+    awk -F'\t' '{ sw[$1] += $3; ms[$1] += $4; if ($2 + 10 > len) len = $2 + 10 }
+        END {
+            n = 0; worst = 0; cpu = 0
+            for (r in sw) { n++; if (sw[r] > worst) worst = sw[r]; cpu += ms[r] }
+            printf "| idle after a call (F4), from 1 s after it, %d s, whole process (perf stat): context switches, worst of %d runs | %d | CPU %.2f ms a run | 0 | %s |\n",
+                len, n, worst, n ? cpu / n : 0, worst == 0 ? "yes" : "**no**"
+        }' "$2"
+    exit 0
+fi
 mivo=$(realpath "$1") runs=$2 seconds=$3 out=$4
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 command -v perf >/dev/null || { echo "wakeups: perf is needed (linux-perf)" >&2; exit 77; }
