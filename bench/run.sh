@@ -10,7 +10,7 @@
 #   --runs N       runs of each figure (default 5)
 #   --idle S       length of the idle windows (default 60)
 #   --only LIST    comma-separated among startup,bigstart,hotkey,flash,idle,clock,countdown,
-#                  scale,detection,editor,hugesize
+#                  scale,detection,editor,hugesize,wakeups
 #   --tree DIR     the source tree to build and measure (default: the one holding bench/)
 #   --build DIR    build folder (default: TREE/build-bench)
 #   --out DIR      results (default: bench/out)
@@ -24,7 +24,7 @@ idle=60
 presses=400
 flash_calls=5
 countdown_runs=""
-only=startup,bigstart,hotkey,flash,idle,clock,countdown,scale,detection,editor,hugesize
+only=startup,bigstart,hotkey,flash,idle,clock,countdown,scale,detection,editor,hugesize,wakeups
 
 while [ $# -gt 0 ]; do
     case $1 in
@@ -46,9 +46,10 @@ countdown_runs=${countdown_runs:-$runs}
 jobs=$(nproc)
 started=$(date +%s)
 
-# What building and running need, and what only the benchmarks need.
+# What building and running need, and what only the benchmarks need (the probe's DAMAGE
+# header, perf for the whole process's wake-ups).
 bash "$tree/scripts/setup.sh" build run test
-for p in libxcb-damage0-dev; do
+for p in libxcb-damage0-dev linux-perf; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         sudo=""
         [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -93,6 +94,11 @@ fi
 if [[ ",$only," == *",hugesize,"* ]]; then
     echo "== memory with a huge stored size: $runs runs" >&2
     bash "$tree/tests/env/with-session.sh" bash "$bench/hugesize.sh" "$runs" "$raw/hugesize.tsv"
+fi
+
+if [[ ",$only," == *",wakeups,"* ]]; then
+    echo "== wake-ups of the whole process after a call: $runs runs of ${idle} s" >&2
+    bash "$tree/tests/env/with-session.sh" bash "$bench/wakeups.sh" "$MIVO" "$runs" "$idle" "$raw/wakeups.tsv" >/dev/null
 fi
 
 if [[ ",$only," == *",detection,"* ]]; then
@@ -142,6 +148,12 @@ fi
     if [ -s "$raw/editor.tsv" ]; then
         echo
         bash "$bench/summarize_editor.sh" "$raw/editor.tsv"
+    fi
+    if [ -s "$raw/wakeups.tsv" ]; then
+        echo
+        echo "| Figure | mivo | | goal | met |"
+        echo "|---|---|---|---|---|"
+        bash "$bench/wakeups.sh" --summary "$raw/wakeups.tsv"
     fi
     if [ -s "$raw/hugesize.tsv" ]; then
         echo

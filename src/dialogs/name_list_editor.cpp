@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <string>
 
 #include "../platform/messages.h"
@@ -40,6 +41,18 @@ qsizetype AfterLines(const QString& text, qsizetype from, qsizetype lines) {
 }
 
 }  // namespace
+
+int64_t ClassesListed(const IniFile& ini) {
+    // Past the last class the file stores, empty classes stay to be named and filled, as many
+    // as a school could want; a huge datanamegs is not a million empty items.
+    const int64_t last = std::max(ini.HighestNumberedKey("dataname"), ini.HighestNumberedKey("data"));
+    return std::min<int64_t>(last + 1 + kSpareClasses, kMostClasses);
+}
+
+std::string TooManyClassesText(int stored) {
+    return "set.ini 中的班级数 datanamegs=" + std::to_string(stored) + " 太大，名单设置只列出前 " +
+           std::to_string(kMostClasses) + " 个班级。";
+}
 
 std::string TForm_setname::Read(const char* section, const std::string& key) {
     return ReadWriteSetting(ini_, section, key, "");
@@ -132,12 +145,17 @@ void TForm_setname::ComboBox1TextEdited(const QString& text) {
 void TForm_setname::LoadClassBox() {
     ComboBox1->clear();
     SetSelected(-1);
-    const int count = StrToInt(Read("set", "datanamegs"));
-    // One read of all the names, and one insertion into the box's model.
-    std::vector<std::string> keys;
-    for (int i = 0; i < count; ++i) keys.push_back(Key(i));
+    const int stored = StrToInt(Read("set", "datanamegs"));
+    const int count = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(stored, ClassesListed(ini_))));
+    if (count < stored && count == kMostClasses && !toldTooMany_) {
+        toldTooMany_ = true;
+        host_.Messages().Hint(TooManyClassesText(stored));
+    }
+    // One walk through the names, and one insertion into the box's model.
     QStringList names;
-    for (const std::string& name : ini_.ReadStrings("dataname", keys, "")) names << QString::fromStdString(name);
+    names.reserve(count);
+    for (const std::string& name : ini_.ReadNumbered("dataname", static_cast<std::size_t>(count)))
+        names << QString::fromStdString(name);
     ComboBox1->addItems(names);
     const int current = StrToInt(Read("set", "datanameone"));
     const int index = current >= 0 && current < ComboBox1->count() ? current : -1;
@@ -240,17 +258,14 @@ void TForm_setname::Button1Click() {
     // Putting back half a million lines costs seconds, so it happens once and only then.
     if (text != typed) ShowList(text);
 
-    // "|" before each line as the memo shows it; a final empty line is none.
-    QString joined;
-    if (!text.isEmpty()) {
-        joined.reserve(text.size() + 1);
-        joined += QLatin1Char('|');
-        joined += QStringView(text).left(text.size() - (text.back() == QLatin1Char('\n') ? 1 : 0));
-        joined.replace(QLatin1Char('\n'), QLatin1Char('|'));
-    }
+    // "|" before each line as the memo shows it, each written so that it reads back as typed;
+    // a final empty line is none.
+    const std::string value = ClassListValue(text.toStdString());
     const std::string key = Key(selected_);
-    // An empty list reads instead of writing, so the stored list stays.
-    Write("data", key, joined);
+    // An emptied class is stored empty (a value ReadWriteSetting cannot write): saving it
+    // does what it says, and the roll call then finds the class empty.
+    if (value.empty()) ini_.WriteString("data", key, "");
+    else ReadWriteSetting(ini_, "data", key, value);
     Write("set", "datanameone", QString::fromStdString(key));
     host_.Roll().LoadClassNames(Read("data", key));
     accept();

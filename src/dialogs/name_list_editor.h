@@ -20,6 +20,14 @@ namespace mivo {
 
 class DialogHost;
 
+// How many classes the editor lists: datanamegs, but no more than the classes the file
+// stores and kSpareClasses empty ones after them, and never more than kMostClasses (a
+// message says so when that cuts the list).
+inline constexpr int64_t kSpareClasses = 1000;
+inline constexpr int64_t kMostClasses = 1000000;
+int64_t ClassesListed(const IniFile& ini);
+std::string TooManyClassesText(int stored);
+
 class TForm_setname : public QDialog {
     Q_OBJECT
 public:
@@ -73,6 +81,7 @@ private:
     DialogHost& host_;
     IniFile ini_;
     int selected_ = -1;
+    bool toldTooMany_ = false;
     // While the memo fills: its whole text, how much of it the memo holds, its line count.
     bool filling_ = false;
     QString fill_;

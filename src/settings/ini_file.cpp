@@ -1,5 +1,6 @@
 #include "settings/ini_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -80,6 +81,8 @@ bool IsAscii(std::string_view s) {
 }
 
 }  // namespace
+
+std::string ValueAsRead(std::string_view value) { return std::string(ReadableValue(OneLine(value))); }
 
 struct IniFile::Known {
     std::filesystem::path path;
@@ -271,20 +274,33 @@ std::string IniFile::Serialize(bool bom, std::vector<std::size_t>& starts) const
 // the next header of any name, and a key is its first entry there. The editor reads one key for
 // each class, so a section looked up more than once gets a table of its keys: N reads cost N,
 // not N times the section.
-IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) const {
-    if (!located_) {
-        sections_.clear();
-        Section* current = nullptr;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (lines_[i].kind != Line::Kind::Header) continue;
-            if (current) current->end = i;
-            auto [it, added] = sections_.try_emplace(Lower(lines_[i].name));
-            current = added ? &it->second : nullptr;  // a later header of a name is never read
-            if (added) it->second.header = i;
-        }
-        if (current) current->end = lines_.size();
-        located_ = true;
+IniFile::Place IniFile::SectionPlace(std::string_view section) const {
+    IndexSections();
+    Place place;
+    auto found = sections_.find(Lower(section));
+    if (found == sections_.end()) return place;
+    place.section = found->second.header;
+    place.sectionEnd = found->second.end;
+    return place;
+}
+
+void IniFile::IndexSections() const {
+    if (located_) return;
+    sections_.clear();
+    Section* current = nullptr;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind != Line::Kind::Header) continue;
+        if (current) current->end = i;
+        auto [it, added] = sections_.try_emplace(Lower(lines_[i].name));
+        current = added ? &it->second : nullptr;  // a later header of a name is never read
+        if (added) it->second.header = i;
     }
+    if (current) current->end = lines_.size();
+    located_ = true;
+}
+
+IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) const {
+    IndexSections();
     Place place;
     auto found = sections_.find(Lower(section));
     if (found == sections_.end()) return place;
@@ -327,7 +343,11 @@ SharedText IniFile::ReadShared(std::string_view section, std::string_view key) c
     const Line& line = lines_[place.key];
     const std::string_view value = ReadableValue(line.raw.substr(line.eq + 1));
     if (!line.own && (wellFormed_ || IsAscii(value))) return SharedText(bytes_, value);
-    return SharedText(Decode(value));
+    // Short values are decoded at each read; a long one once, and kept with its line.
+    constexpr std::size_t kKeptDecoding = 64 * 1024;
+    if (value.size() < kKeptDecoding) return SharedText(Decode(value));
+    if (!line.decoded) line.decoded = std::make_shared<const std::string>(Decode(value));
+    return SharedText(line.decoded, *line.decoded);
 }
 
 std::vector<std::string> IniFile::ReadStrings(std::string_view section, const std::vector<std::string>& keys,
@@ -345,6 +365,50 @@ std::vector<std::string> IniFile::ReadStrings(std::string_view section, const st
         values.push_back(Decode(ReadableValue(line.raw.substr(line.eq + 1))));
     }
     return values;
+}
+
+namespace {
+
+// The class number a key stands for: decimal digits without sign or leading zero (a
+// number's own key, "0" included), at most ten of them; -1 for any other key.
+int64_t ClassNumber(std::string_view key) {
+    if (key.empty() || key.size() > 10 || (key[0] == '0' && key.size() > 1)) return -1;
+    int64_t n = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+std::vector<std::string> IniFile::ReadNumbered(std::string_view section, std::size_t count) const {
+    Load();
+    std::vector<std::string> values(count);
+    const Place place = SectionPlace(section);
+    if (place.section == Place::npos) return values;
+    // The first entry of a key counts, as for every read.
+    std::vector<bool> found(count);
+    for (std::size_t i = place.section + 1; i < place.sectionEnd; ++i) {
+        const Line& line = lines_[i];
+        if (line.kind != Line::Kind::Entry) continue;
+        const int64_t n = ClassNumber(line.name);
+        if (n < 0 || static_cast<uint64_t>(n) >= count || found[static_cast<std::size_t>(n)]) continue;
+        found[static_cast<std::size_t>(n)] = true;
+        values[static_cast<std::size_t>(n)] = Decode(ReadableValue(line.raw.substr(line.eq + 1)));
+    }
+    return values;
+}
+
+int64_t IniFile::HighestNumberedKey(std::string_view section) const {
+    Load();
+    const Place place = SectionPlace(section);
+    int64_t highest = -1;
+    if (place.section == Place::npos) return highest;
+    for (std::size_t i = place.section + 1; i < place.sectionEnd; ++i)
+        if (lines_[i].kind == Line::Kind::Entry) highest = std::max(highest, ClassNumber(lines_[i].name));
+    return highest;
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,

@@ -28,6 +28,11 @@ namespace mivo {
 
 enum class TextEncoding { Utf8, Utf8Bom, Gb18030 };
 
+// What a read gives back for `value` once it is written: line breaks as blanks, blanks at
+// both ends and one pair of enclosing quotation marks gone. Text the program stores and
+// later looks up (a voice's description) is compared in this form.
+std::string ValueAsRead(std::string_view value);
+
 class IniFile {
 public:
     // Opening never fails and never creates the file; a missing or unreadable file reads
@@ -49,6 +54,12 @@ public:
     std::vector<std::string> ReadStrings(std::string_view section, const std::vector<std::string>& keys,
                                          std::string_view defaultValue) const;
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+    // The values of the keys "0" to "count - 1" of a section (class numbers: decimal, no sign,
+    // no leading zero), each as ReadString gives it with an empty default, in one walk through
+    // the section: as many classes as the file holds cost their lines, not a lookup each.
+    std::vector<std::string> ReadNumbered(std::string_view section, std::size_t count) const;
+    // The highest class number that is a key of the section; -1 when there is none.
+    int64_t HighestNumberedKey(std::string_view section) const;
 
     // Each throws WriteError (with the full path) when the file system refuses; the file on
     // disk is then left exactly as it was.
@@ -88,9 +99,14 @@ private:
         bool blank = false;  // nothing but blanks
         std::string name;    // section name (Header) or key, blanks trimmed (Entry); UTF-8
         std::size_t eq = 0;  // Entry: offset of the first "=" in raw
+        // A long value's decoding, made at its first shared read and kept with the line, so
+        // that later openings handed these lines share the very text (the early read's class
+        // split is then taken over, in a GB18030 file too).
+        mutable std::shared_ptr<const std::string> decoded;
         void Set(std::string bytes) {
             own = std::make_unique<std::string>(std::move(bytes));
             raw = *own;
+            decoded.reset();
         }
     };
     std::filesystem::path path_;
@@ -119,6 +135,9 @@ private:
         std::size_t section = npos, sectionEnd = npos, key = npos;
     };
     Place Locate(std::string_view section, std::string_view key) const;
+    // Where a section stands, without counting as a key lookup there.
+    Place SectionPlace(std::string_view section) const;
+    void IndexSections() const;
     // The sections of the lines, by lower-case name, found at the first lookup after the lines
     // changed; a section read key by key gets a table of its keys at its second lookup.
     struct Section {

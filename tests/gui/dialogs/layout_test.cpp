@@ -10,12 +10,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTest>
+#include <cstring>
 
 #include "dialogs/font_dialog.h"
 #include "dialogs/number_edit.h"
 #include "dialogs/name_list_editor.h"
 #include "dialogs/other_settings.h"
 #include "test_host.h"
+#include "../../support/x11_frame.h"
 
 namespace mivo::test {
 namespace {
@@ -67,6 +69,52 @@ TEST_F(LayoutTest, NameListEditor) {
     Shoot(&dialog, "name_list_editor");
     EXPECT_EQ(dialog.focusWidget(), dialog.Memo1);
     ExpectCaptionsFit(&dialog);
+}
+
+// The names of the atoms in a window property of atoms.
+QStringList AtomNames(QWidget* w, const char* property) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    auto intern = [&](const char* name) {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_NONE;
+        free(r);
+        return a;
+    };
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(w->winId()), intern(property), XCB_ATOM_ATOM, 0, 64), nullptr);
+    QStringList names;
+    if (!reply) return names;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+        auto* n = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+        if (n) names << QString::fromLatin1(xcb_get_atom_name_name(n), xcb_get_atom_name_name_length(n));
+        free(n);
+    }
+    free(reply);
+    return names;
+}
+
+// Under the desktop's manager (openbox in the test desktop): a close box and no maximize box,
+// and 403 x 406 with the frame the manager gave it. (openbox gives every dialog a minimize box
+// whatever the window asks for; managers that follow the window's hints show none.)
+TEST_F(LayoutTest, OtherSettingsFrameHasOnlyACloseBoxAndItsOuterSize) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs X11";
+    TForm_set dialog(*host);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The manager tells what it allows once it manages the window, and the size once framed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !AtomNames(&dialog, "_NET_WM_ALLOWED_ACTIONS").isEmpty(); }));
+    const QStringList actions = AtomNames(&dialog, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_TRUE(actions.contains("_NET_WM_ACTION_CLOSE")) << actions.join(' ').toStdString();
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ")) << actions.join(' ').toStdString();
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT")) << actions.join(' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return X11FrameRect(&dialog).size() == QSize(403, 406); }))
+        << "outer " << X11FrameRect(&dialog).width() << " x " << X11FrameRect(&dialog).height();
+    ExpectCaptionsFit(&dialog);
+    QDir().mkpath(MIVO_SHOTS_DIR);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(MIVO_SHOTS_DIR "/other_settings_framed.png"));
 }
 
 TEST_F(LayoutTest, OtherSettings) {
