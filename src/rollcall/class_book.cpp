@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "rollcall/roll_call.h"
+#include "settings/values.h"
 
 namespace mivo {
 
@@ -85,7 +86,7 @@ bool ClassBook::TakeOff(std::string_view name) {
 void ClassBook::SetReadings(std::vector<Reading> readings) {
     readings_.clear();
     for (Reading& r : readings) {
-        if (r.name.empty()) continue;
+        if (r.name.empty() || TrimText(r.spoken).empty()) continue;  // a row still being filled in
         auto same = std::find_if(readings_.begin(), readings_.end(), [&](const Reading& o) { return o.name == r.name; });
         if (same != readings_.end())
             same->spoken = std::move(r.spoken);

@@ -48,7 +48,7 @@ public:
     bool TakeOff(std::string_view name);
 
     const std::vector<Reading>& Readings() const { return readings_; }
-    // Entries without a name are dropped; a later entry of the same name wins.
+    // Entries without a name or a reading are dropped; a later entry of the same name wins.
     void SetReadings(std::vector<Reading> readings);
     // What the voice is given for a name: the reading of the whole name, else the reading of
     // the longest entry the name starts with followed by the rest of it, else the name.

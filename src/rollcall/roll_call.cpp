@@ -444,6 +444,12 @@ void RollCall::SetAbsent(std::vector<std::string> names) {
     Book.SetAbsent(today, marked.Absent());
 }
 
+const std::vector<std::string>& RollCall::AbsentToday() {
+    EnsureBook();
+    Book.ExpireAbsent(DateStamp(view_.Now()));
+    return Book.Absent();
+}
+
 void RollCall::SetReadings(std::vector<Reading> readings) {
     EnsureBook();
     ClassBook table;

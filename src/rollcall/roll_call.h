@@ -97,6 +97,8 @@ public:
     void SetKeepPass(bool on);    // off forgets every class's kept pass
     void SetKeepRecord(bool on);  // on writes the record there is
     void SetAbsent(std::vector<std::string> names);  // today's marks of the current class
+    // Those marks as they stand now (a new day has none).
+    const std::vector<std::string>& AbsentToday();
     void SetReadings(std::vector<Reading> readings);
     void ClearRecord();
     bool CanUndo() const { return !Book.Record().empty(); }

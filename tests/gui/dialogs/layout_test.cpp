@@ -4,18 +4,25 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <cstring>
 
+#include "dialogs/class_book_dialog.h"
 #include "dialogs/font_dialog.h"
 #include "dialogs/number_edit.h"
 #include "dialogs/name_list_editor.h"
 #include "dialogs/other_settings.h"
+#include "settings/ini_file.h"
+#include "settings/startup_settings.h"
 #include "test_host.h"
 #include "../../support/x11_frame.h"
 
@@ -69,6 +76,39 @@ TEST_F(LayoutTest, NameListEditor) {
     Shoot(&dialog, "name_list_editor");
     EXPECT_EQ(dialog.focusWidget(), dialog.Memo1);
     ExpectCaptionsFit(&dialog);
+}
+
+TEST_F(LayoutTest, ClassBook) {
+    WriteSetIni("[set]\ndatanamegs=1\ndatanameone=0\nkeeprecord=1\n[dataname]\n0=高一(1)班\n"
+                "[data]\n0=|张三|李四|王五|欧阳明月|Smith|单田芳|曾小贤\n"
+                "[absent]\n0=|20250901|李四|\n[reading]\ntable=|单|善|曾小贤|增小贤|\n");
+    SharedText classList;
+    ReadStartupSettings(IniFile(SetIniPath()), host->state, classList);
+    host->roll.UseSettings([] { return SetIniPath(); });
+    host->roll.LoadStartClass(std::move(classList));
+    host->state.Sequential = true;
+    for (int minute = 0; minute < 9; ++minute) {
+        host->view.now = {8, 10 + minute * 3, 5, 2025, 9, 1};
+        host->roll.N11Click();
+    }
+    TForm_book dialog(*host);
+    EXPECT_EQ(dialog.windowTitle(), "点名管理");
+    const QStringList tabs = {"今日缺席", "点名记录", "读音"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dialog.PageControl1->tabText(i), tabs[i]);
+    const char* shots[] = {"class_book_absent", "class_book_record", "class_book_readings"};
+    for (int i = 0; i < 3; ++i) {
+        dialog.PageControl1->setCurrentIndex(i);
+        Shoot(&dialog, shots[i]);
+        ExpectCaptionsFit(&dialog);
+    }
+    // The record's columns show their text whole.
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < dialog.StringGrid1->rowCount(); ++r) {
+            const QTableWidgetItem* item = dialog.StringGrid1->item(r, c);
+            EXPECT_GE(dialog.StringGrid1->columnWidth(c),
+                      dialog.StringGrid1->fontMetrics().horizontalAdvance(item->text()))
+                << item->text().toStdString();
+        }
 }
 
 // The names of the atoms in a window property of atoms.
