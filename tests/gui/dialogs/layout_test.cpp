@@ -78,6 +78,34 @@ TEST_F(LayoutTest, NameListEditor) {
     ExpectCaptionsFit(&dialog);
 }
 
+// The class buttons and the import came in beside the editor's controls: those stand where
+// they always stood, and nothing new covers them or a count of a million names.
+TEST_F(LayoutTest, NameListEditorNewButtonsMoveAndCoverNothing) {
+    WriteSetIni("[set]\ndatanamegs=2\ndatanameone=0\n[dataname]\n0=高一(1)班\n1=高一(2)班\n[data]\n0=|张三\n");
+    TForm_setname dialog(*host);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.size(), QSize(374, 548));
+    EXPECT_EQ(dialog.Label1->pos(), QPoint(24, 16));
+    EXPECT_EQ(dialog.ComboBox1->geometry(), QRect(80, 11, 145, 22));
+    EXPECT_EQ(dialog.Button2->pos(), QPoint(240, 9));
+    EXPECT_EQ(dialog.Label5->pos(), QPoint(26, 41));
+    EXPECT_EQ(dialog.Memo1->geometry(), QRect(24, 59, 329, 430));
+    EXPECT_EQ(dialog.Button1->pos(), QPoint(136, 509));
+    const QRect count(dialog.Label5->pos(),
+                      QSize(dialog.Label5->fontMetrics().horizontalAdvance("(共计：1000000)"), dialog.Label5->height()));
+    const QRect old[] = {dialog.Label1->geometry(), dialog.ComboBox1->geometry(), dialog.Button2->geometry(), count,
+                         dialog.Memo1->geometry(), dialog.Button1->geometry()};
+    const QPushButton* added[] = {dialog.Button3, dialog.Button4, dialog.Button5, dialog.Button6};
+    for (const QPushButton* b : added) {
+        EXPECT_TRUE(dialog.rect().contains(b->geometry())) << b->objectName().toStdString();
+        for (const QRect& r : old) EXPECT_FALSE(b->geometry().intersects(r)) << b->objectName().toStdString();
+        for (const QPushButton* other : added)
+            if (other != b) EXPECT_FALSE(b->geometry().intersects(other->geometry())) << b->objectName().toStdString();
+    }
+    ExpectCaptionsFit(&dialog);
+}
+
 TEST_F(LayoutTest, ClassBook) {
     WriteSetIni("[set]\ndatanamegs=1\ndatanameone=0\nkeeprecord=1\n[dataname]\n0=高一(1)班\n"
                 "[data]\n0=|张三|李四|王五|欧阳明月|Smith|单田芳|曾小贤\n"
