@@ -148,6 +148,7 @@ TForm_book::TForm_book(DialogHost& host, QWidget* parent) : QDialog(parent), hos
     CheckBox2->setToolTip(QStringLiteral("点名记录存入 set.ini，下次打开软件仍在"));
 
     Button6 = NewButton(this, "Button6", "撤销上次点名", 16, 384, 120);
+    Button6->setToolTip(QStringLiteral("最近一次点名从记录中去掉，这个名字回到本轮未点的名单中"));
     Button7 = NewButton(this, "Button7", "关闭", 318, 384, 86);
 
     connect(CheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -259,10 +260,8 @@ void TForm_book::LoadRecord() {
 }
 
 void TForm_book::UpdateUndo() {
-    const bool can = host_.Roll().CanUndo();
-    Button6->setEnabled(can);
-    Button6->setToolTip(can ? QStringLiteral("撤销“%1”这次点名").arg(Q(host_.Roll().Book.Record().back().name))
-                            : QString());
+    // The name is not put into the tooltip: a tooltip would take one that looks like markup for it.
+    Button6->setEnabled(host_.Roll().CanUndo());
 }
 
 void TForm_book::Button6Click() {

@@ -166,7 +166,6 @@ TEST_F(ClassBookDialogTest, UndoIsOffWithoutACall) {
     Call();
     Open();
     EXPECT_TRUE(dialog->Button6->isEnabled());
-    EXPECT_EQ(dialog->Button6->toolTip(), "撤销“张三”这次点名");
     dialog->Button6->click();
     EXPECT_FALSE(dialog->Button6->isEnabled());
     EXPECT_EQ(host->view.text, kReadyText);

@@ -107,14 +107,13 @@ TEST_F(LayoutTest, NameListEditorNewButtonsMoveAndCoverNothing) {
 }
 
 TEST_F(LayoutTest, ClassBook) {
-    WriteSetIni("[set]\ndatanamegs=1\ndatanameone=0\nkeeprecord=1\n[dataname]\n0=高一(1)班\n"
+    WriteSetIni("[set]\ndatanamegs=1\ndatanameone=0\nshunxu=1\nkeeprecord=1\n[dataname]\n0=高一(1)班\n"
                 "[data]\n0=|张三|李四|王五|欧阳明月|Smith|单田芳|曾小贤\n"
                 "[absent]\n0=|20250901|李四|\n[reading]\ntable=|单|善|曾小贤|增小贤|\n");
     SharedText classList;
     ReadStartupSettings(IniFile(SetIniPath()), host->state, classList);
     host->roll.UseSettings([] { return SetIniPath(); });
     host->roll.LoadStartClass(std::move(classList));
-    host->state.Sequential = true;
     for (int minute = 0; minute < 9; ++minute) {
         host->view.now = {8, 10 + minute * 3, 5, 2025, 9, 1};
         host->roll.N11Click();

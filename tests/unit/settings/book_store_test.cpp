@@ -207,8 +207,8 @@ TEST(IniRemove, RemovingWhatIsNotThereDoesNotWrite) {
     EXPECT_EQ(inode(), before);
     ini.WriteStrings({PassEntry("3", "", {"A"})});
     EXPECT_NE(inode(), before);
-#endif
     EXPECT_EQ(SplitItems(IniFile(dir / "set.ini").ReadString("pass", "3", "")), (Items{"", "A"}));
+#endif
 }
 
 // ---- the file contract ----
