@@ -263,7 +263,7 @@ void IniFile::Parse() const {
         encoding_ = TextEncoding::Utf8Bom;
         bytes.remove_prefix(kBom.size());
     } else {
-        const encoding::Utf8Survey survey = encoding::SurveyUtf8(bytes);
+        const encoding::Utf8Survey survey = encoding::SurveyUtf8UntilDecided(bytes);
         encoding_ = Detected(bytes, survey);
         wellFormed_ = encoding_ == TextEncoding::Utf8 && survey.stray == 0;
     }
