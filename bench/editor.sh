@@ -89,8 +89,18 @@ for run in $(seq "$runs"); do
     done
 done
 
-kill "$pid" 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
+# gone PID: ends the program and waits until it has (it is the probe's child, not ours), so
+# that the next start does not meet it as a running instance.
+gone() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        [ -e "/proc/$1" ] || return 0
+        [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ] && return 0
+        sleep 0.05
+    done
+    kill -KILL "$1" 2>/dev/null || true
+}
+gone "$pid"
 pid=""
 hwm() { awk '$1 == "VmHWM:" {print $2}' "/proc/$1/status"; }
 : >"$out.rss"
@@ -105,8 +115,7 @@ for run in $(seq "$runs"); do
         sleep 4
         echo "$f $(stat -c %s "$files/$f.ini") $run $before $(hwm "$pid")" >>"$out.rss"
         "$EDITOR_PROBE" close "$dialog" "$timeout" >/dev/null || true
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        gone "$pid"
         pid=""
         echo "editor: memory, run $run $f done" >&2
     done

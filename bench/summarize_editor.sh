@@ -61,10 +61,11 @@ END {
 }' "$1"
 
 # The editor's memory (OUT.tsv.rss): the program's peak with the dialog open and filled, over
-# its peak before the click, against 4 x the file's size.
+# its peak before the click, beyond what the editor takes with the default file, against 4 x
+# the file's size.
 if [ -s "$1.rss" ]; then
     echo
-    echo "| File | size, MB | peak RSS before the click, MiB | with the editor open, MiB | growth, MiB | x the file's size | goal | met |"
+    echo "| File | size, MB | peak RSS before the click, MiB | with the editor open, MiB | growth, MiB | growth beyond the default file's, x the file's size | goal | met |"
     echo "|---|---|---|---|---|---|---|---|"
     awk '
     function sortv(a, n,   i, j, t) { for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t } }
@@ -72,11 +73,13 @@ if [ -s "$1.rss" ]; then
     { b[$1] = $2; pre[$1] = pre[$1] " " $4; post[$1] = post[$1] " " $5; grow[$1] = grow[$1] " " ($5 - $4) }
     END {
         n = split("default classes-10000 names-500000 small-320000", order, " ")
+        base = ("default" in b) ? med(grow["default"]) / 1024 : 0
         for (i = 1; i <= n; i++) {
             f = order[i]; if (!(f in b)) continue
-            g = med(grow[f]) / 1024; x = b[f] > 0 ? g * 1048576 / b[f] : 0
+            g = med(grow[f]) / 1024; x = b[f] > 0 ? (g - base) * 1048576 / b[f] : 0
+            has = b[f] > 0 && f != "default"
             printf "| %s | %.2f | %.1f | %.1f | %+.1f | %s | %s | %s |\n", f, b[f] / 1e6, med(pre[f]) / 1024, med(post[f]) / 1024, g,
-                b[f] > 0 ? sprintf("%.2f", x) : "", b[f] > 0 ? "<= 4 x" : "", b[f] > 0 ? (x <= 4 ? "yes" : "**no**") : ""
+                (has ? sprintf("%.2f", x) : ""), (has ? "<= 4 x" : ""), (has ? ((x <= 4) ? "yes" : "**no**") : "")
         }
     }' "$1.rss"
 fi

@@ -182,7 +182,10 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
 
 bool IsValidUtf8(std::string_view s) { return WellFormedUntil(s, 0) == s.size(); }
 
-Utf8Survey SurveyUtf8(std::string_view s) {
+namespace {
+
+template <bool kUntilDecided>
+Utf8Survey Survey(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t size = s.size();
     Utf8Survey survey;
@@ -205,12 +208,24 @@ Utf8Survey SurveyUtf8(std::string_view s) {
         if (n == 0) {
             ++survey.stray;
             n = 1;
+            // Even if every byte left were part of a well-formed sequence.
+            if constexpr (kUntilDecided)
+                if (survey.stray * 20 > survey.high + 1 + (size - i)) {
+                    survey.high += 1;
+                    return survey;
+                }
         }
         survey.high += n;
         i += n;
     }
     return survey;
 }
+
+}  // namespace
+
+Utf8Survey SurveyUtf8(std::string_view s) { return Survey<false>(s); }
+
+Utf8Survey SurveyUtf8UntilDecided(std::string_view s) { return Survey<true>(s); }
 
 bool IsMostlyUtf8(std::string_view s) { return SurveyUtf8(s).Mostly(); }
 

@@ -23,6 +23,10 @@ struct Utf8Survey {
     bool Mostly() const { return stray * 20 <= high; }
 };
 Utf8Survey SurveyUtf8(std::string_view s);
+// The same, stopping as soon as the bytes can no longer be mostly UTF-8 (a code-page-936
+// file tells within its first tenth): Mostly() and whether stray is 0 are as for the whole
+// text, the counts themselves only then.
+Utf8Survey SurveyUtf8UntilDecided(std::string_view s);
 
 // Bytes that are well-formed UTF-8 and GB18030 alike (a short code-page-936 text often is:
 // "魏魏" is ce ba ce ba, which UTF-8 reads as "κκ"): true when the GB18030 reading gives the

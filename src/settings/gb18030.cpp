@@ -163,6 +163,21 @@ std::string Decode(std::string_view raw) {
             *o++ = static_cast<char>(p[i++]);
             continue;
         }
+        // Most of a Chinese text: a two-byte code of a character of three UTF-8 bytes.
+        if (p[i] != 0x80 && p[i] != 0xFF && i + 1 < n) {
+            const unsigned lead = p[i], trail = p[i + 1];
+            if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+                const uint32_t u = kTwoByte[(lead - 0x81) * 190 + (trail - 0x40) - (trail > 0x7F ? 1 : 0)];
+                if (u >= 0x800 && u <= 0xFFFF) {
+                    o[0] = static_cast<char>(0xE0 | (u >> 12));
+                    o[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                    o[2] = static_cast<char>(0x80 | (u & 0x3F));
+                    o += 3;
+                    i += 2;
+                    continue;
+                }
+            }
+        }
         const auto [u, len] = CharacterAt(p + i, n - i);
         if (len == 0) {
             std::memcpy(o, kReplacementUtf8.data(), 3);

@@ -91,27 +91,61 @@ public:
     TextEncoding Encoding() const { return encoding_; }
 
 private:
-    struct Line {
-        // The line's bytes without the line end: a view into bytes_, or into `own` for a
+    // One line, in 24 bytes: a file of many short lines (100,000 small classes) costs little
+    // more than its bytes. What few lines need beyond that is in `extra`.
+    class Line {
+    public:
+        enum class Kind : uint8_t { Other, Header, Entry };
+
+        // The line's bytes without the line end: in the bytes read, or in its own copy for a
         // line this opening changed and has not yet written.
-        std::string_view raw;
-        std::unique_ptr<std::string> own;
-        std::string_view ending;  // "\r\n", "\n", "\r" or "" (last line without one); a literal
+        std::string_view Raw() const { return {data_, Size()}; }
+        bool Own() const { return extra_ && extra_->own; }
+        // "\r\n", "\n", "\r" or "" (last line without one).
+        std::string_view Ending() const { return kEndings[(bits_ >> kEndingShift) & 3]; }
         // What the line is, found once per load. Only names are decoded: a value is decoded
         // when it is read, so that a huge one costs nothing until then.
-        enum class Kind : uint8_t { Other, Header, Entry } kind = Kind::Other;
-        bool blank = false;  // nothing but blanks
-        std::string name;    // section name (Header) or key, blanks trimmed (Entry); UTF-8
-        std::size_t eq = 0;  // Entry: offset of the first "=" in raw
+        Kind GetKind() const { return Kind((bits_ >> kKindShift) & 3); }
+        bool Blank() const { return (bits_ >> kBlankShift) & 1; }  // nothing but blanks
+        // Section name (Header) or key, blanks trimmed (Entry); UTF-8.
+        std::string_view Name() const;
+        std::size_t Eq() const { return extra_ && extra_->longLine ? extra_->eq : eq_; }  // Entry: the first "="
+
+        void SetRaw(std::string_view raw);  // a view into bytes that outlive the line
+        void Set(std::string bytes);        // the line's own bytes
+        void SetEnding(std::string_view ending);
+        void SetKind(Kind kind, bool blank, std::size_t eq);
+        void SetDecodedName(std::string name);  // where the name is not the bytes themselves
+        void ClearDecodedName();
+
         // A long value's decoding, made at its first shared read and kept with the line, so
         // that later openings handed these lines share the very text (the early read's class
         // split is then taken over, in a GB18030 file too).
-        mutable std::shared_ptr<const std::string> decoded;
-        void Set(std::string bytes) {
-            own = std::make_unique<std::string>(std::move(bytes));
-            raw = *own;
-            decoded.reset();
+        const std::shared_ptr<const std::string>& Decoded() const;
+        void KeepDecoded(std::shared_ptr<const std::string> decoded) const;
+
+    private:
+        static constexpr std::string_view kEndings[4] = {"", "\n", "\r\n", "\r"};
+        static constexpr unsigned kSizeBits = 27, kKindShift = 27, kBlankShift = 29, kEndingShift = 30;
+        static constexpr uint32_t kSizeMask = (1u << kSizeBits) - 1;
+        struct Extra {
+            std::unique_ptr<std::string> own;
+            std::optional<std::string> name;
+            bool longLine = false;  // size and "=" too large for the bits below
+            std::size_t size = 0, eq = 0;
+            std::shared_ptr<const std::string> decoded;
+        };
+        std::size_t Size() const { return extra_ && extra_->longLine ? extra_->size : bits_ & kSizeMask; }
+        Extra& Extra_() const {
+            if (!extra_) extra_ = std::make_unique<Extra>();
+            return *extra_;
         }
+        void Place(const char* data, std::size_t size);
+
+        const char* data_ = nullptr;
+        uint32_t bits_ = 0;  // size, kind, blank, ending
+        uint32_t eq_ = 0;
+        mutable std::unique_ptr<Extra> extra_;
     };
     std::filesystem::path path_;
     // What the file held at the last operation: each read and write takes the file afresh,

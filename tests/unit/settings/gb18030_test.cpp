@@ -208,5 +208,26 @@ TEST(Gb18030Table, EveryCharacterIsWrittenAsRecordedAndReadsBack) {
     EXPECT_EQ(hash, kCharacterFingerprint);
 }
 
+// The survey that stops once the answer is known gives the answer of the whole survey: a
+// code-page-936 text, UTF-8 with and without a few stray bytes, and a text that turns to
+// UTF-8 only after a stray start.
+TEST(Utf8SurveyUntilDecided, AnswersAsTheWholeSurvey) {
+    std::string chinese;
+    for (int i = 0; i < 2000; ++i) chinese += "张三李四";
+    const std::string gb = Utf8ToGb18030(chinese);
+    const std::string texts[] = {gb, chinese, chinese + "\xB8", "\xB8\xB8" + chinese, gb.substr(0, 40) + chinese,
+                                 "abc", "", "\xFF"};
+    for (const std::string& text : texts) {
+        const Utf8Survey whole = SurveyUtf8(text), decided = SurveyUtf8UntilDecided(text);
+        EXPECT_EQ(decided.Mostly(), whole.Mostly()) << text.size();
+        EXPECT_EQ(decided.stray == 0, whole.stray == 0) << text.size();
+        if (whole.Mostly()) {
+            EXPECT_EQ(decided.high, whole.high) << text.size();
+        }
+    }
+    EXPECT_FALSE(SurveyUtf8UntilDecided(gb).Mostly());
+    EXPECT_LT(SurveyUtf8UntilDecided(gb).high, SurveyUtf8(gb).high / 4);  // it stopped early
+}
+
 }  // namespace
 }  // namespace mivo::encoding
