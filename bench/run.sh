@@ -48,15 +48,7 @@ started=$(date +%s)
 
 # What building and running need, and what only the benchmarks need (the probe's DAMAGE
 # header, perf for the whole process's wake-ups).
-bash "$tree/scripts/setup.sh" build run test
-for p in libxcb-damage0-dev linux-perf; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        sudo=""
-        [ "$(id -u)" -eq 0 ] || sudo=sudo
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$p"
-    fi
-done
+bash "$tree/scripts/setup.sh" build run test bench
 
 echo "== build (Release)" >&2
 mkdir -p "$build"

@@ -542,7 +542,7 @@ bool IniFile::Erase(const std::string& sectionName, const std::string& keyName) 
     } else {
         std::size_t kept = place.key;
         for (std::size_t i = place.key; i < place.sectionEnd; ++i) {
-            if (lines_[i].kind == Line::Kind::Entry && SameName(lines_[i].name, keyName)) continue;
+            if (lines_[i].GetKind() == Line::Kind::Entry && SameName(lines_[i].Name(), keyName)) continue;
             if (kept != i) lines_[kept] = std::move(lines_[i]);
             ++kept;
         }
