@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "class_book_dialog.h"
 
 #include <QCheckBox>
@@ -12,13 +13,13 @@
 #include <QTableWidget>
 #include <set>
 
-#include "../platform/messages.h"
-#include "../rollcall/class_book.h"
-#include "../settings/book_store.h"
-#include "../settings/file_io.h"
-#include "../settings/ini_file.h"
 #include "dialog_host.h"
 #include "dialog_layout.h"
+#include "platform/messages.h"
+#include "rollcall/class_book.h"
+#include "settings/book_store.h"
+#include "settings/file_io.h"
+#include "settings/ini_file.h"
 
 namespace mivo {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "点名管理": the current class's book. Who is away today, how often and when each name was
 // called (with the undo of the last call and the export as CSV), the readings the voice is
@@ -7,7 +8,7 @@
 #include <QString>
 #include <string>
 
-#include "../settings/record_csv.h"
+#include "settings/record_csv.h"
 
 class QCheckBox;
 class QKeyEvent;

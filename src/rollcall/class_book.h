@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the roll call keeps of the current class beside its pass: today's absent marks, the
 // record of calls, and the readings the voice is given for names it says wrongly. How they

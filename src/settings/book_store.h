@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The class book in set.ini: what the program keeps of each class beside its list, in
 // sections of their own that an older copy of the program reads past.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names from a spreadsheet: cells copied from one (split by tabs), or a CSV or TXT file
 // (split by commas), one column of them chosen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/record_csv.h"
 
 #include "settings/encoding.h"

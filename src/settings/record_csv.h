@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record of calls as a CSV file a spreadsheet opens as it is: one row per call, the time
 // and the name, under a header row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 点名管理 in the main window: where it is in the menus, and the class book kept through
 // the window's own start, calls and shutdown.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "点名管理" driven as a teacher uses it, with the roll call keeping its book in the test's
 // set.ini.
 #include <QApplication>

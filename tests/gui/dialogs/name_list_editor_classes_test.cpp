@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 名单设置's class buttons and its names from a spreadsheet, driven as a teacher uses them.
 #include <QApplication>
 #include <QClipboard>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class book in virtual time: the pass kept across starts and edits, today's absent
 // names, the record and its undo, the readings, and what set.ini holds of them.
 #include <gmock/gmock.h>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "../settings/temp_folder.h"
 #include "recording_view.h"
 #include "rollcall/roll_call.h"
 #include "settings/book_store.h"
@@ -20,6 +20,7 @@
 #include "settings/ini_file.h"
 #include "settings/run_state.h"
 #include "settings/startup_settings.h"
+#include "settings/temp_folder.h"
 #include "settings/values.h"
 
 namespace mivo {
