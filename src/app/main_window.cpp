@@ -7,13 +7,13 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QDateTime>
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
@@ -1057,7 +1057,9 @@ void TFrmMain_mivo::OpenDialog(const std::function<void()>& open) {
 
 void TFrmMain_mivo::N3Click() { OpenDialog([this] { OpenNameListEditor(*this); }); }
 void TFrmMain_mivo::N6Click() { OpenDialog([this] { OpenOtherSettings(*this); }); }
-void TFrmMain_mivo::N12Click() { OpenDialog([this] { OpenClassBook(*this); }); }
+void TFrmMain_mivo::N12Click() {
+    OpenDialog([this] { OpenClassBook(*this); });
+}
 
 void TFrmMain_mivo::N8Click() {
     const std::string first = UnscrambleText(AboutTextOne(), 0);

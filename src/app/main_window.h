@@ -54,7 +54,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction *N11 = nullptr, *N9 = nullptr, *N3 = nullptr, *N6 = nullptr, *N1 = nullptr,
             *N5 = nullptr, *N7 = nullptr, *N2 = nullptr, *N8 = nullptr, *N4 = nullptr;
-    QAction* N12 = nullptr;  // 点名管理, the class book
+    QAction* N12 = nullptr;        // 点名管理, the class book
     QAction* MenuItem3 = nullptr;  // the same in the tray icon's menu
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu2 = nullptr;

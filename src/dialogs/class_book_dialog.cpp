@@ -24,9 +24,12 @@
 namespace mivo {
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption, int left, int top, int width) {
+QPushButton* NewButton(QWidget* parent, const char* name, const char* caption, int left, int top,
+                       int width) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QString::fromUtf8(name));
     button->setAutoDefault(false);
@@ -71,14 +74,16 @@ std::vector<std::string> DistinctNames(const NameList& names, std::size_t most, 
 }  // namespace
 
 QString TForm_book::ExportFilter(CsvEncoding encoding) {
-    return encoding == CsvEncoding::CodePage936 ? QStringLiteral("CSV 文件，GBK 编码（Excel、WPS 默认） (*.csv)")
-                                                : QStringLiteral("CSV 文件，UTF-8 编码 (*.csv)");
+    return encoding == CsvEncoding::CodePage936
+               ? QStringLiteral("CSV 文件，GBK 编码（Excel、WPS 默认） (*.csv)")
+               : QStringLiteral("CSV 文件，UTF-8 编码 (*.csv)");
 }
 
 TForm_book::TForm_book(DialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setObjectName(QStringLiteral("Form_book"));
     setWindowTitle(QStringLiteral("点名管理"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFont(SongFont(14));
     setFixedSize(420, 424);
     move(220, 120);
@@ -102,7 +107,8 @@ TForm_book::TForm_book(DialogHost& host, QWidget* parent) : QDialog(parent), hos
     PageControl1->addTab(TabSheet3, QStringLiteral("读音"));
 
     // 今日缺席
-    Label2 = new QLabel(QStringLiteral("勾选今天不在的学生：点名时跳过，明天自动清除。"), TabSheet1);
+    Label2 =
+        new QLabel(QStringLiteral("勾选今天不在的学生：点名时跳过，明天自动清除。"), TabSheet1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(SongFont(12));
     Label2->setGeometry(8, 8, 376, 18);
@@ -112,7 +118,9 @@ TForm_book::TForm_book(DialogHost& host, QWidget* parent) : QDialog(parent), hos
     Button1 = NewButton(TabSheet1, "Button1", "全部到齐", 8, 238, 90);
 
     // 点名记录
-    StringGrid1 = NewGrid(TabSheet2, "StringGrid1", {QStringLiteral("姓名"), QStringLiteral("次数"), QStringLiteral("最近一次")});
+    StringGrid1 =
+        NewGrid(TabSheet2, "StringGrid1",
+                {QStringLiteral("姓名"), QStringLiteral("次数"), QStringLiteral("最近一次")});
     StringGrid1->setGeometry(8, 8, 376, 188);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setColumnWidth(0, 130);
@@ -128,11 +136,13 @@ TForm_book::TForm_book(DialogHost& host, QWidget* parent) : QDialog(parent), hos
     Button3 = NewButton(TabSheet2, "Button3", "清空记录", 106, 238, 90);
 
     // 读音
-    Label4 = new QLabel(QStringLiteral("语音点名时按“读作”念出名字或姓氏，屏幕上仍显示原名。"), TabSheet3);
+    Label4 = new QLabel(QStringLiteral("语音点名时按“读作”念出名字或姓氏，屏幕上仍显示原名。"),
+                        TabSheet3);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setFont(SongFont(12));
     Label4->setGeometry(8, 8, 376, 18);
-    StringGrid2 = NewGrid(TabSheet3, "StringGrid2", {QStringLiteral("名字或姓氏"), QStringLiteral("读作")});
+    StringGrid2 =
+        NewGrid(TabSheet3, "StringGrid2", {QStringLiteral("名字或姓氏"), QStringLiteral("读作")});
     StringGrid2->setGeometry(8, 30, 376, 200);
     StringGrid2->setColumnWidth(0, 150);
     StringGrid2->horizontalHeader()->setStretchLastSection(true);
@@ -199,7 +209,9 @@ void TForm_book::LoadAbsent() {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(book.IsAbsent(name) ? Qt::Checked : Qt::Unchecked);
     }
-    if (cut) Label2->setText(QStringLiteral("名单太长，只列出前 %1 个名字。勾选今天不在的学生。").arg(kListedNames));
+    if (cut)
+        Label2->setText(
+            QStringLiteral("名单太长，只列出前 %1 个名字。勾选今天不在的学生。").arg(kListedNames));
     Button1->setEnabled(book.AnyAbsent());
     loading_ = false;
 }
@@ -250,9 +262,12 @@ void TForm_book::LoadRecord() {
     StringGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     StringGrid1->setSortingEnabled(true);
     QString summary = QStringLiteral("共 %1 次点名").arg(record.size());
-    if (!record.empty()) summary += QStringLiteral("，最早一次 %1").arg(Q(StampText(record.front().when)));
+    if (!record.empty())
+        summary += QStringLiteral("，最早一次 %1").arg(Q(StampText(record.front().when)));
     summary += QStringLiteral("。每班最多保留最近 %1 次").arg(kRecordLimit);
-    summary += host_.State().KeepRecord ? QStringLiteral("。") : QStringLiteral("；未勾选“保存点名记录”时只保留到关闭软件。");
+    summary += host_.State().KeepRecord
+                   ? QStringLiteral("。")
+                   : QStringLiteral("；未勾选“保存点名记录”时只保留到关闭软件。");
     if (cut) summary += QStringLiteral("只列出前 %1 个名字。").arg(kListedNames);
     Label3->setText(summary);
     Button2->setEnabled(!record.empty());
@@ -271,8 +286,8 @@ void TForm_book::Button6Click() {
 }
 
 void TForm_book::Button3Click() {
-    if (!AskQuestion(this, QStringLiteral("清空“%1”的全部点名记录吗？").arg(className_.isEmpty() ? Q(host_.State().ClassKey)
-                                                                                              : className_)))
+    if (!AskQuestion(this, QStringLiteral("清空“%1”的全部点名记录吗？")
+                               .arg(className_.isEmpty() ? Q(host_.State().ClassKey) : className_)))
         return;
     Guarded(this, [this] { host_.Roll().ClearRecord(); });
     LoadRecord();
@@ -286,27 +301,31 @@ void TForm_book::ExportRecord(const QString& path, CsvEncoding encoding) {
 void TForm_book::Button2Click() {
     QFileDialog dialog(this, QStringLiteral("导出点名记录"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({ExportFilter(CsvEncoding::CodePage936), ExportFilter(CsvEncoding::Utf8Bom)});
+    dialog.setNameFilters(
+        {ExportFilter(CsvEncoding::CodePage936), ExportFilter(CsvEncoding::Utf8Bom)});
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-    QString base = QStringLiteral("点名记录-") + (className_.isEmpty() ? Q(host_.State().ClassKey) : className_);
+    QString base = QStringLiteral("点名记录-") +
+                   (className_.isEmpty() ? Q(host_.State().ClassKey) : className_);
     for (QChar& c : base)
         if (QStringLiteral("/\\:*?\"<>|").contains(c)) c = QLatin1Char('_');
     dialog.setDirectory(folder);
     dialog.selectFile(base + QStringLiteral(".csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString path = dialog.selectedFiles().front();
-    const CsvEncoding encoding =
-        dialog.selectedNameFilter() == ExportFilter(CsvEncoding::Utf8Bom) ? CsvEncoding::Utf8Bom : CsvEncoding::CodePage936;
+    const CsvEncoding encoding = dialog.selectedNameFilter() == ExportFilter(CsvEncoding::Utf8Bom)
+                                     ? CsvEncoding::Utf8Bom
+                                     : CsvEncoding::CodePage936;
     if (encoding == CsvEncoding::CodePage936) {
         std::string names;
         for (const RecordEntry& e : host_.Roll().Book.Record()) names += e.name;
         const std::size_t outside = OutsideCodePage936(names);
         if (outside > 0 &&
-            !AskQuestion(this, QStringLiteral("记录中有 %1 个字 GBK 编码里没有，在 Excel 中会显示为乱码。"
-                                              "仍然用 GBK 编码导出吗？（取消后可改选 UTF-8 编码）")
-                                   .arg(outside)))
+            !AskQuestion(this,
+                         QStringLiteral("记录中有 %1 个字 GBK 编码里没有，在 Excel 中会显示为乱码。"
+                                        "仍然用 GBK 编码导出吗？（取消后可改选 UTF-8 编码）")
+                             .arg(outside)))
             return;
     }
     Guarded(this, [&] { ExportRecord(path, encoding); });

@@ -45,12 +45,12 @@ public:
     // 读音
     QLabel* Label4 = nullptr;
     QTableWidget* StringGrid2 = nullptr;  // 名字或姓氏, 读作
-    QPushButton* Button4 = nullptr;  // 添加
-    QPushButton* Button5 = nullptr;  // 删除
-    QCheckBox* CheckBox1 = nullptr;  // 记住点名进度
-    QCheckBox* CheckBox2 = nullptr;  // 保存点名记录
-    QPushButton* Button6 = nullptr;  // 撤销上次点名
-    QPushButton* Button7 = nullptr;  // 关闭
+    QPushButton* Button4 = nullptr;       // 添加
+    QPushButton* Button5 = nullptr;       // 删除
+    QCheckBox* CheckBox1 = nullptr;       // 记住点名进度
+    QCheckBox* CheckBox2 = nullptr;       // 保存点名记录
+    QPushButton* Button6 = nullptr;       // 撤销上次点名
+    QPushButton* Button7 = nullptr;       // 关闭
 
     // Names listed for the marks and the record's table at most; a longer class is cut, and
     // the dialog says so.

@@ -134,7 +134,8 @@ TForm_setname::TForm_setname(DialogHost& host, QWidget* parent)
     Button6 = newButton("Button6", "粘贴名单", 14);
     Button5->setToolTip(QStringLiteral("从 CSV 或 TXT 文件导入一列名字"));
     Button6->setToolTip(QStringLiteral("粘贴从表格中复制的一列名字"));
-    const int importWidth = qMax(75, qMax(Button5->sizeHint().width(), Button6->sizeHint().width()));
+    const int importWidth =
+        qMax(75, qMax(Button5->sizeHint().width(), Button6->sizeHint().width()));
     Button5->setGeometry(136 - 8 - importWidth, 509, importWidth, 25);
     Button6->setGeometry(211 + 8, 509, importWidth, 25);
 
@@ -160,10 +161,14 @@ TForm_setname::TForm_setname(DialogHost& host, QWidget* parent)
     connect(fillTimer_, &QTimer::timeout, this, &TForm_setname::FillStep);
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button3Click(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button4Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button5Click(); }); });
-    connect(Button6, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button6Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { Button3Click(); }); });
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { Button4Click(); }); });
+    connect(Button5, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { Button5Click(); }); });
+    connect(Button6, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { Button6Click(); }); });
 
     SetSelected(-1);
     Guarded(this, [this] { FormCreate(); });
@@ -319,7 +324,8 @@ void TForm_setname::Button1Click() {
     accept();
 }
 
-QString TForm_setname::AskText(const QString& caption, const QString& prompt, const QString& text, bool* ok) {
+QString TForm_setname::AskText(const QString& caption, const QString& prompt, const QString& text,
+                               bool* ok) {
     QInputDialog input(this);
     input.setWindowTitle(caption);
     input.setLabelText(prompt);
@@ -361,8 +367,9 @@ void TForm_setname::Button3Click() {
     // The new class goes after the last: no class's number changes. What an earlier class of
     // that number left behind (its list, its book) goes with the same write.
     const std::string key = Key(classCount_);
-    std::vector<IniFile::Placed> entries = {
-        {"dataname", key, name.toStdString()}, {"data", key, ""}, {"set", "datanamegs", Key(classCount_ + 1)}};
+    std::vector<IniFile::Placed> entries = {{"dataname", key, name.toStdString()},
+                                            {"data", key, ""},
+                                            {"set", "datanamegs", Key(classCount_ + 1)}};
     for (IniFile::Placed& forget : ForgetClass(key)) entries.push_back(std::move(forget));
     ini_.WriteStrings(entries);
     const int added = classCount_;
@@ -379,8 +386,8 @@ void TForm_setname::Button4Click() {
                                .arg(ComboBox1->itemText(last))))
         return;
     const std::string key = Key(last), before = Key(last - 1), count = Key(last);
-    std::vector<IniFile::Placed> entries = {{"data", key, {}, true}, {"dataname", key, {}, true},
-                                            {"set", "datanamegs", count}};
+    std::vector<IniFile::Placed> entries = {
+        {"data", key, {}, true}, {"dataname", key, {}, true}, {"set", "datanamegs", count}};
     for (IniFile::Placed& forget : ForgetClass(key)) entries.push_back(std::move(forget));
     // The current class is the one before it from now on, in set.ini and in the roll call.
     const bool current = ParseInteger(Read("set", "datanameone")) == last;
@@ -406,7 +413,8 @@ std::optional<std::size_t> TForm_setname::ChooseColumn(const Table& table) {
     for (std::size_t c = 0; c < columns; ++c) {
         QStringList sample;
         for (const auto& row : table) {
-            if (c < row.size() && !TrimText(row[c]).empty()) sample << QString::fromStdString(TrimText(row[c]));
+            if (c < row.size() && !TrimText(row[c]).empty())
+                sample << QString::fromStdString(TrimText(row[c]));
             if (sample.size() == 3) break;
         }
         items << QStringLiteral("第%1列：%2").arg(c + 1).arg(sample.join(QStringLiteral("、")));
@@ -446,8 +454,9 @@ void TForm_setname::PutNames(const std::string& text) {
 }
 
 void TForm_setname::Button5Click() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("导入名单"), QDir::homePath(),
-                                                      QStringLiteral("名单文件 (*.csv *.txt);;所有文件 (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("导入名单"), QDir::homePath(),
+                                     QStringLiteral("名单文件 (*.csv *.txt);;所有文件 (*)"));
     if (path.isEmpty()) return;
     file_io::Snapshot file = file_io::ReadFile(file_io::PathFromUtf8(path.toStdString()));
     if (file.status != file_io::Snapshot::Status::Read) {

@@ -62,7 +62,8 @@ bool AskQuestion(QWidget* parent, const QString& text) {
         Recorder()(MessageKind::Question, caption, text);
         return QuestionAnswer();
     }
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok | QMessageBox::Cancel, ShownOwner(parent));
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    ShownOwner(parent));
     box.setDefaultButton(QMessageBox::Cancel);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setTextFormat(Qt::PlainText);

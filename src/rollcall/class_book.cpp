@@ -18,8 +18,8 @@ std::string DateStamp(const LocalTime& t) {
 
 std::string TimeStamp(const LocalTime& t) {
     char text[48];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     return text;
 }
 
@@ -28,7 +28,8 @@ std::vector<CallCount> CountCalls(const NameList& names, const std::vector<Recor
     std::unordered_map<std::string_view, std::size_t> row;  // views into the list's text
     counts.reserve(names.size());
     for (std::string_view name : names)
-        if (row.emplace(name, counts.size()).second) counts.push_back({std::string(name), 0, {}, true});
+        if (row.emplace(name, counts.size()).second)
+            counts.push_back({std::string(name), 0, {}, true});
     std::vector<CallCount> gone;
     std::unordered_map<std::string, std::size_t> goneRow;
     for (const RecordEntry& entry : record) {
@@ -44,8 +45,10 @@ std::vector<CallCount> CountCalls(const NameList& names, const std::vector<Recor
         c->count += 1;
         c->last = entry.when;  // the record is oldest first
     }
-    std::stable_sort(gone.begin(), gone.end(), [](const CallCount& a, const CallCount& b) { return a.last < b.last; });
-    counts.insert(counts.end(), std::make_move_iterator(gone.begin()), std::make_move_iterator(gone.end()));
+    std::stable_sort(gone.begin(), gone.end(),
+                     [](const CallCount& a, const CallCount& b) { return a.last < b.last; });
+    counts.insert(counts.end(), std::make_move_iterator(gone.begin()),
+                  std::make_move_iterator(gone.end()));
     return counts;
 }
 
@@ -71,7 +74,8 @@ void ClassBook::SetRecord(std::vector<RecordEntry> record) {
 }
 
 void ClassBook::AddCall(std::string when, std::string name) {
-    if (record_.size() >= kRecordLimit) record_.erase(record_.begin(), record_.end() - (kRecordLimit - 1));
+    if (record_.size() >= kRecordLimit)
+        record_.erase(record_.begin(), record_.end() - (kRecordLimit - 1));
     record_.push_back({std::move(when), std::move(name)});
 }
 
@@ -88,7 +92,8 @@ void ClassBook::SetReadings(std::vector<Reading> readings) {
     readings_.clear();
     for (Reading& r : readings) {
         if (r.name.empty() || TrimText(r.spoken).empty()) continue;  // a row still being filled in
-        auto same = std::find_if(readings_.begin(), readings_.end(), [&](const Reading& o) { return o.name == r.name; });
+        auto same = std::find_if(readings_.begin(), readings_.end(),
+                                 [&](const Reading& o) { return o.name == r.name; });
         if (same != readings_.end())
             same->spoken = std::move(r.spoken);
         else

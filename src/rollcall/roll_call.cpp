@@ -91,8 +91,8 @@ void RollCall::ShowNextName() {
             view_.SetNameText(kAllAbsentText);
             Timer5.Stop();
         } else {
-            const std::string_view name =
-                state_.NameList[static_cast<size_t>(state_.CallOrder[static_cast<size_t>(state_.CallPos)])];
+            const std::string_view name = state_.NameList[static_cast<size_t>(
+                state_.CallOrder[static_cast<size_t>(state_.CallPos)])];
             view_.SetNameText(std::string(name));
             state_.CallPos += 1;
             Book.AddCall(TimeStamp(now), std::string(name));
@@ -104,7 +104,8 @@ void RollCall::ShowNextName() {
                 EndPass(name);
             }
             PersistCall();
-            if (state_.SpeechEnabled && state_.SpeechReady) view_.Speak(Book.Spoken(view_.NameText()));
+            if (state_.SpeechEnabled && state_.SpeechReady)
+                view_.Speak(Book.Spoken(view_.NameText()));
         }
     }
     if (state_.AutoMinimize) Timer1.Start();
@@ -116,13 +117,15 @@ void RollCall::ShowNextName() {
 }
 
 bool RollCall::TakeNext() {
-    const bool avoid = state_.KeepPass && !state_.Sequential && state_.CallPos == 0 && !lastEnded_.empty();
+    const bool avoid =
+        state_.KeepPass && !state_.Sequential && state_.CallPos == 0 && !lastEnded_.empty();
     if (!Book.AnyAbsent() && !avoid) return true;  // the pass as it stands
     if (TakeFrom(avoid) || (avoid && TakeFrom(false))) return true;
     // The rest of the pass is away: once anyone is here, the next pass begins with this call.
     if (state_.CallPos == 0 || !AnyPresent()) return false;
     Timer5.Stop();
-    const size_t last = static_cast<size_t>(state_.CallOrder[static_cast<size_t>(state_.CallPos - 1)]);
+    const size_t last =
+        static_cast<size_t>(state_.CallOrder[static_cast<size_t>(state_.CallPos - 1)]);
     EndPass(state_.NameList[last]);
     const bool avoidNow = state_.KeepPass && !state_.Sequential && !lastEnded_.empty();
     return TakeFrom(avoidNow) || TakeFrom(false);
@@ -192,9 +195,11 @@ void RollCall::Timer3Timer() {
         std::vector<size_t> here;
         for (size_t i = 0; i < n; ++i)
             if (!Book.IsAbsent(state_.NameList[i])) here.push_back(i);
-        view_.SetNameText(std::string(state_.NameList[here[Random.RandomBelow(static_cast<uint32_t>(here.size()))]]));
+        view_.SetNameText(std::string(
+            state_.NameList[here[Random.RandomBelow(static_cast<uint32_t>(here.size()))]]));
     } else {
-        view_.SetNameText(std::string(state_.NameList[Random.RandomBelow(static_cast<uint32_t>(n))]));
+        view_.SetNameText(
+            std::string(state_.NameList[Random.RandomBelow(static_cast<uint32_t>(n))]));
     }
     Timer3.Tag -= 1;
     if (Timer3.Tag < 1) {
@@ -260,7 +265,9 @@ void RollCall::CancelCountdown() {
 void RollCall::LoadClassNames(std::string_view classList) {
     LoadClassNames(SharedText(std::string(classList)), state_.ClassKey);
 }
-void RollCall::LoadClassNames(SharedText classList) { LoadClassNames(std::move(classList), state_.ClassKey); }
+void RollCall::LoadClassNames(SharedText classList) {
+    LoadClassNames(std::move(classList), state_.ClassKey);
+}
 
 void RollCall::LoadClassNames(SharedText classList, std::string classKey) {
     // The class loaded again (its list saved): a kept pass goes on with the names it has
@@ -309,7 +316,8 @@ void RollCall::BuildCallOrder() {
     }
     // The names called stay called, where they are; the rest follow in the new order.
     const size_t pos = std::min(static_cast<size_t>(state_.CallPos), n);
-    std::vector<int32_t> called(state_.CallOrder.begin(), state_.CallOrder.begin() + static_cast<std::ptrdiff_t>(pos));
+    std::vector<int32_t> called(state_.CallOrder.begin(),
+                                state_.CallOrder.begin() + static_cast<std::ptrdiff_t>(pos));
     std::vector<char> isCalled(n, 0);
     for (int32_t i : called) isCalled[static_cast<size_t>(i)] = 1;
     mivo::BuildCallOrder(state_, Random, state_.Sequential);
@@ -321,9 +329,11 @@ void RollCall::BuildCallOrder() {
 std::vector<std::string> RollCall::CalledNames() const {
     std::vector<std::string> names;
     if (state_.CallOrder.size() != state_.NameList.size()) return names;
-    const size_t pos = std::min(static_cast<size_t>(std::max(state_.CallPos, 0)), state_.CallOrder.size());
+    const size_t pos =
+        std::min(static_cast<size_t>(std::max(state_.CallPos, 0)), state_.CallOrder.size());
     names.reserve(pos);
-    for (size_t p = 0; p < pos; ++p) names.emplace_back(state_.NameList[static_cast<size_t>(state_.CallOrder[p])]);
+    for (size_t p = 0; p < pos; ++p)
+        names.emplace_back(state_.NameList[static_cast<size_t>(state_.CallOrder[p])]);
     return names;
 }
 
@@ -393,7 +403,8 @@ void RollCall::Write(const std::vector<IniFile::Placed>& entries) {
 void RollCall::PersistCall() {
     if (!state_.KeepPass && !state_.KeepRecord) return;
     std::vector<IniFile::Placed> entries;
-    const std::vector<std::string> called = state_.KeepPass ? CalledNames() : std::vector<std::string>();
+    const std::vector<std::string> called =
+        state_.KeepPass ? CalledNames() : std::vector<std::string>();
     if (state_.KeepPass) entries.push_back(PassEntry(state_.ClassKey, lastEnded_, called));
     if (state_.KeepRecord) entries.push_back(RecordEntries(state_.ClassKey, Book.Record()));
     try {
@@ -472,7 +483,9 @@ std::optional<std::string> RollCall::UndoLastCall() {
     std::vector<int32_t> order = state_.CallOrder;
     size_t pos = order.size() == n ? static_cast<size_t>(std::max(state_.CallPos, 0)) : 0;
     std::string lastEnded = lastEnded_;
-    auto calledAt = [&](size_t p) { return state_.NameList[static_cast<size_t>(order[p])] == name; };
+    auto calledAt = [&](size_t p) {
+        return state_.NameList[static_cast<size_t>(order[p])] == name;
+    };
     size_t at = pos;
     for (size_t p = pos; p-- > 0;)
         if (calledAt(p)) {
@@ -480,7 +493,8 @@ std::optional<std::string> RollCall::UndoLastCall() {
             break;
         }
     bool reopened = false;
-    if (at == pos && pos == 0 && havePrevious_ && previousCalled_ > 0 && previousOrder_.size() == n) {
+    if (at == pos && pos == 0 && havePrevious_ && previousCalled_ > 0 &&
+        previousOrder_.size() == n) {
         // The call ended the last pass: that pass is open again, its last call undone.
         order = previousOrder_;
         pos = static_cast<size_t>(previousCalled_);
@@ -488,7 +502,8 @@ std::optional<std::string> RollCall::UndoLastCall() {
         if (calledAt(pos - 1)) at = pos - 1, reopened = true;
     }
     if (at < pos) {
-        std::rotate(order.begin() + static_cast<std::ptrdiff_t>(at), order.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+        std::rotate(order.begin() + static_cast<std::ptrdiff_t>(at),
+                    order.begin() + static_cast<std::ptrdiff_t>(at) + 1,
                     order.begin() + static_cast<std::ptrdiff_t>(pos));
         --pos;
         // Back among those still to call, anywhere among them; in stored order it is next.
@@ -504,7 +519,8 @@ std::optional<std::string> RollCall::UndoLastCall() {
     std::vector<IniFile::Placed> entries;
     std::vector<std::string> called;
     if (state_.KeepPass) {
-        for (size_t p = 0; p < pos && order.size() == n; ++p) called.emplace_back(state_.NameList[static_cast<size_t>(order[p])]);
+        for (size_t p = 0; p < pos && order.size() == n; ++p)
+            called.emplace_back(state_.NameList[static_cast<size_t>(order[p])]);
         entries.push_back(PassEntry(state_.ClassKey, lastEnded, called));
     }
     if (state_.KeepRecord) entries.push_back(RecordEntries(state_.ClassKey, record));

@@ -94,8 +94,8 @@ public:
     void EnsureBook();
     // The class book's commands. Each writes set.ini first and throws WriteError when it
     // cannot, leaving everything as it was.
-    void SetKeepPass(bool on);    // off forgets every class's kept pass
-    void SetKeepRecord(bool on);  // on writes the record there is
+    void SetKeepPass(bool on);                       // off forgets every class's kept pass
+    void SetKeepRecord(bool on);                     // on writes the record there is
     void SetAbsent(std::vector<std::string> names);  // today's marks of the current class
     // Those marks as they stand now (a new day has none).
     const std::vector<std::string>& AbsentToday();

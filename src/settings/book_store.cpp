@@ -89,13 +89,17 @@ StoredBook ReadBook(const IniFile& ini, std::string_view classKey) {
     }
 
     for (std::string& item : SplitItems(ini.ReadString(kRecordSection, classKey, ""))) {
-        if (item.size() <= kStampLength || !AllDigits(std::string_view(item).substr(0, kStampLength))) continue;
+        if (item.size() <= kStampLength ||
+            !AllDigits(std::string_view(item).substr(0, kStampLength)))
+            continue;
         book.record.push_back({item.substr(0, kStampLength), item.substr(kStampLength)});
     }
     if (book.record.size() > kRecordLimit)
-        book.record.erase(book.record.begin(), book.record.end() - static_cast<std::ptrdiff_t>(kRecordLimit));
+        book.record.erase(book.record.begin(),
+                          book.record.end() - static_cast<std::ptrdiff_t>(kRecordLimit));
 
-    const std::vector<std::string> table = SplitItems(ini.ReadString(kReadingSection, kReadingKey, ""));
+    const std::vector<std::string> table =
+        SplitItems(ini.ReadString(kReadingSection, kReadingKey, ""));
     for (std::size_t i = 0; i + 1 < table.size(); i += 2)
         if (!table[i].empty()) book.readings.push_back({table[i], table[i + 1]});
     return book;
@@ -144,7 +148,8 @@ IniFile::Placed ReadingsEntry(const std::vector<Reading>& readings) {
 }
 
 std::vector<IniFile::Placed> ForgetClass(std::string_view classKey) {
-    return {Removal(kPassSection, classKey), Removal(kAbsentSection, classKey), Removal(kRecordSection, classKey)};
+    return {Removal(kPassSection, classKey), Removal(kAbsentSection, classKey),
+            Removal(kRecordSection, classKey)};
 }
 
 }  // namespace mivo

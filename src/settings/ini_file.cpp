@@ -535,14 +535,18 @@ void IniFile::WriteStrings(const std::vector<Placed>& entries) {
 
 bool IniFile::Erase(const std::string& sectionName, const std::string& keyName) {
     const Place place = Locate(sectionName, keyName);
-    if (place.section == Place::npos || (!keyName.empty() && place.key == Place::npos)) return false;
-    const auto at = [this](std::size_t i) { return lines_.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (place.section == Place::npos || (!keyName.empty() && place.key == Place::npos))
+        return false;
+    const auto at = [this](std::size_t i) {
+        return lines_.begin() + static_cast<std::ptrdiff_t>(i);
+    };
     if (keyName.empty()) {
         lines_.erase(at(place.section), at(place.sectionEnd));
     } else {
         std::size_t kept = place.key;
         for (std::size_t i = place.key; i < place.sectionEnd; ++i) {
-            if (lines_[i].GetKind() == Line::Kind::Entry && SameName(lines_[i].Name(), keyName)) continue;
+            if (lines_[i].GetKind() == Line::Kind::Entry && SameName(lines_[i].Name(), keyName))
+                continue;
             if (kept != i) lines_[kept] = std::move(lines_[i]);
             ++kept;
         }

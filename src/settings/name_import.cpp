@@ -13,7 +13,8 @@ namespace {
 bool IsNumberLike(std::string_view cell) {
     if (cell.empty()) return false;
     return std::all_of(cell.begin(), cell.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == ' ' || c == '/' || c == ':';
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == ' ' || c == '/' ||
+               c == ':';
     });
 }
 
@@ -67,8 +68,8 @@ Table ParseTable(std::string_view text) {
 
 bool IsNameHeader(std::string_view cell) {
     const std::string trimmed = TrimText(cell);
-    static constexpr std::array<std::string_view, 7> kHeaders = {"姓名", "名字", "学生姓名", "学生", "名单",
-                                                                 "学生名单", "name"};
+    static constexpr std::array<std::string_view, 7> kHeaders = {
+        "姓名", "名字", "学生姓名", "学生", "名单", "学生名单", "name"};
     std::string lower = trimmed;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -85,7 +86,8 @@ std::size_t GuessNameColumn(const Table& table) {
     for (std::size_t c = 0; c < columns; ++c) {
         std::size_t count = 0;
         for (const auto& row : table)
-            if (c < row.size() && !TrimText(row[c]).empty() && !IsNumberLike(TrimText(row[c]))) ++count;
+            if (c < row.size() && !TrimText(row[c]).empty() && !IsNumberLike(TrimText(row[c])))
+                ++count;
         if (count > bestCount) best = c, bestCount = count;
     }
     return best;

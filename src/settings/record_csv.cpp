@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/record_csv.h"
 
-#include "settings/encoding.h"
 #include "settings/book_store.h"
+#include "settings/encoding.h"
 
 namespace mivo {
 
@@ -10,8 +10,8 @@ namespace {
 
 std::string Cell(std::string_view text) {
     std::string cell;
-    if (!text.empty() && (text.front() == '=' || text.front() == '+' || text.front() == '-' || text.front() == '@' ||
-                          text.front() == '\t' || text.front() == '\r'))
+    if (!text.empty() && (text.front() == '=' || text.front() == '+' || text.front() == '-' ||
+                          text.front() == '@' || text.front() == '\t' || text.front() == '\r'))
         cell += '\'';
     cell += text;
     const bool quote = cell.find_first_of(",\"\r\n") != std::string::npos ||

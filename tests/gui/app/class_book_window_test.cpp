@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 点名管理 in the main window: where it is in the menus, and the class book kept through
 // the window's own start, calls and shutdown.
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/main_window.h"
 #include "dialogs/class_book_dialog.h"
@@ -46,8 +46,9 @@ const std::string kShutdownKeys =
 
 TEST_F(ClassBookWindowTest, OneNewEntryInEachMenuTheOthersInTheirPlaces) {
     StartShown();
-    EXPECT_EQ(Captions(window->PopupMenu1), (QStringList{"点名", "倒计时", "名单设置", "其它设置", "最小化", "无边框",
-                                                          "窗口透明", "点名管理", "关于", "退出软件"}));
+    EXPECT_EQ(Captions(window->PopupMenu1),
+              (QStringList{"点名", "倒计时", "名单设置", "其它设置", "最小化", "无边框", "窗口透明",
+                           "点名管理", "关于", "退出软件"}));
     EXPECT_EQ(Captions(window->PopupMenu2), (QStringList{"显示窗口", "点名管理", "退出"}));
     // The separator still stands before 关于.
     const QList<QAction*> actions = window->PopupMenu1->actions();
@@ -85,7 +86,8 @@ TEST_F(ClassBookWindowTest, BothEntriesOpenTheDialogAlsoFromTheTray) {
 // With nothing of the book used, a day of calls, the dialog looked at, and the shutdown leave
 // set.ini byte for byte as it was.
 TEST_F(ClassBookWindowTest, NothingUsedLeavesSetIniAsItWas) {
-    const std::string ini = kShutdownKeys + "datanameone=0\nshunxu=1\ncanrun=1\n[data]\n0=|张三|李四|王五\n";
+    const std::string ini =
+        kShutdownKeys + "datanameone=0\nshunxu=1\ncanrun=1\n[data]\n0=|张三|李四|王五\n";
     WriteIni(ini);
     StartShown();
     for (int i = 0; i < 7; ++i) {

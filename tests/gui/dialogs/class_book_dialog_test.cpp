@@ -5,8 +5,8 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QInputMethodEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -60,7 +60,8 @@ protected:
         return host->view.text;
     }
     QListWidgetItem* Mark(const char* name) {
-        const auto found = dialog->CheckListBox1->findItems(QString::fromUtf8(name), Qt::MatchExactly);
+        const auto found =
+            dialog->CheckListBox1->findItems(QString::fromUtf8(name), Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.front();
     }
     // The record's table: name -> (count, last), as shown.
@@ -98,7 +99,8 @@ TEST_F(ClassBookDialogTest, OpeningAndClosingChangesNothing) {
     EXPECT_EQ(dialog->windowTitle(), "点名管理");
     EXPECT_EQ(dialog->Label1->text(), "班级：二班");
     ASSERT_EQ(dialog->CheckListBox1->count(), 3);  // 张三 once
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(dialog->CheckListBox1->item(i)->checkState(), Qt::Unchecked);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dialog->CheckListBox1->item(i)->checkState(), Qt::Unchecked);
     EXPECT_FALSE(dialog->CheckBox1->isChecked());
     EXPECT_FALSE(dialog->CheckBox2->isChecked());
     EXPECT_TRUE(dialog->Button6->isEnabled());
@@ -114,7 +116,8 @@ TEST_F(ClassBookDialogTest, TickedNamesAreAwayTodayAndSkipped) {
     Load(kClass);
     Open();
     Mark("张三")->setCheckState(Qt::Checked);
-    EXPECT_EQ(SplitItems(IniFile(SetIniPath()).ReadString("absent", "1", "")), (Names{"20250901", "张三"}));
+    EXPECT_EQ(SplitItems(IniFile(SetIniPath()).ReadString("absent", "1", "")),
+              (Names{"20250901", "张三"}));
     EXPECT_TRUE(dialog->Button1->isEnabled());
     EXPECT_EQ((Names{Call(), Call()}), (Names{"李四", "王五"}));
     EXPECT_EQ(host->state.CallPos, 0);  // both 张三 passed over: the pass is complete
@@ -143,7 +146,8 @@ TEST_F(ClassBookDialogTest, TheRecordShowsHowOftenAndWhen) {
     EXPECT_EQ(counts["张三"], std::make_pair(3, std::string("2025-09-01 09:05:30")));
     EXPECT_EQ(counts["李四"].first, 1);
     EXPECT_EQ(counts["王五"].first, 1);
-    EXPECT_TRUE(dialog->Label3->text().startsWith("共 5 次点名")) << dialog->Label3->text().toStdString();
+    EXPECT_TRUE(dialog->Label3->text().startsWith("共 5 次点名"))
+        << dialog->Label3->text().toStdString();
     // Undo: the last call off the record, its name back in the pass.
     dialog->Button6->click();
     EXPECT_EQ(Counts()["张三"].first, 2);
@@ -187,7 +191,8 @@ TEST_F(ClassBookDialogTest, ClearingTheRecordIsAskedFirst) {
 }
 
 // The export through its file dialog: the file type chosen is the encoding.
-class ExportThroughTheDialog : public ClassBookDialogTest, public ::testing::WithParamInterface<CsvEncoding> {};
+class ExportThroughTheDialog : public ClassBookDialogTest,
+                               public ::testing::WithParamInterface<CsvEncoding> {};
 
 TEST_P(ExportThroughTheDialog, WritesTheRecordInTheChosenEncoding) {
     Load(kClass);
@@ -214,7 +219,8 @@ TEST_P(ExportThroughTheDialog, WritesTheRecordInTheChosenEncoding) {
 INSTANTIATE_TEST_SUITE_P(Encodings, ExportThroughTheDialog,
                          ::testing::Values(CsvEncoding::CodePage936, CsvEncoding::Utf8Bom),
                          [](const auto& info) {
-                             return std::string(info.param == CsvEncoding::Utf8Bom ? "Utf8Bom" : "CodePage936");
+                             return std::string(info.param == CsvEncoding::Utf8Bom ? "Utf8Bom"
+                                                                                   : "CodePage936");
                          });
 
 TEST_F(ClassBookDialogTest, NamesCodePage936CannotHoldAreToldBeforeExporting) {

@@ -52,7 +52,8 @@ protected:
 };
 
 // Answers the next input box: `text` typed (or an item chosen) and OK, or Cancel.
-void AnswerInput(std::optional<QString> text, QStringList* items = nullptr, QString* offered = nullptr) {
+void AnswerInput(std::optional<QString> text, QStringList* items = nullptr,
+                 QString* offered = nullptr) {
     WhenModal("QInputDialog", [=](QWidget* w) {
         auto* input = static_cast<QInputDialog*>(w);
         if (items) *items = input->comboBoxItems();
@@ -112,7 +113,8 @@ TEST_F(EditorClassesTest, TheLastClassIsRemovedAfterAQuestion) {
     const std::string before = ReadSetIni();
     dialog->Button4->click();  // 取消
     ASSERT_EQ(host->Texts(MessageKind::Question).size(), 1u);
-    EXPECT_EQ(host->Texts(MessageKind::Question)[0], "删除最后一个班级“三班”吗？它的名单也会一起删除。");
+    EXPECT_EQ(host->Texts(MessageKind::Question)[0],
+              "删除最后一个班级“三班”吗？它的名单也会一起删除。");
     EXPECT_EQ(ReadSetIni(), before);
     SetQuestionAnswer(true);
     dialog->Button4->click();
@@ -136,8 +138,9 @@ TEST_F(EditorClassesTest, TheLastClassIsRemovedAfterAQuestion) {
 }
 
 TEST_F(EditorClassesTest, ClassesAreLeftAloneWhereTheCountIsNotAllListed) {
-    for (const char* file : {"[set]\ndatanameone=0\n[data]\n0=|A\n",                 // no datanamegs
-                             "[set]\ndatanamegs=5000000\ndatanameone=0\n[data]\n0=|A\n"}) {  // cut short
+    for (const char* file :
+         {"[set]\ndatanameone=0\n[data]\n0=|A\n",                         // no datanamegs
+          "[set]\ndatanamegs=5000000\ndatanameone=0\n[data]\n0=|A\n"}) {  // cut short
         WriteSetIni(file);
         Open();
         EXPECT_FALSE(dialog->Button3->isEnabled()) << file;
@@ -155,7 +158,8 @@ TEST_F(EditorClassesTest, ACopiedColumnComesInByItsChoice) {
     QString offered;
     AnswerInput(QStringLiteral("第2列：姓名、张三、O'Brien"), &items, &offered);
     dialog->Button6->click();
-    EXPECT_EQ(items, (QStringList{"第1列：学号、1、2", "第2列：姓名、张三、O'Brien", "第3列：成绩、90、85"}));
+    EXPECT_EQ(items, (QStringList{"第1列：学号、1、2", "第2列：姓名、张三、O'Brien",
+                                  "第3列：成绩、90、85"}));
     EXPECT_EQ(offered, items[1]);  // the name column offered first
     EXPECT_EQ(dialog->Memo1->toPlainText(), "张三\nO'Brien\nA\uFF5CB\n李四");
     EXPECT_EQ(dialog->Label5->text(), "(共计：4)");
@@ -211,7 +215,9 @@ TEST_F(EditorClassesTest, AFileComesInInEitherEncoding) {
         QString offered;
         if (c.asks) AnswerInput(QStringLiteral("第2列：姓名、魏魏、欧阳,明月"), nullptr, &offered);
         dialog->Button5->click();
-        if (c.asks) EXPECT_EQ(offered, "第2列：姓名、魏魏、欧阳,明月") << c.file;
+        if (c.asks) {
+            EXPECT_EQ(offered, "第2列：姓名、魏魏、欧阳,明月") << c.file;
+        }
         EXPECT_EQ(dialog->Memo1->toPlainText(), QString::fromUtf8(c.names)) << c.file;
     }
     EXPECT_TRUE(host->messages.empty());

@@ -26,9 +26,9 @@
 namespace mivo {
 namespace {
 
+using ::testing::AnyOfArray;
 using ::testing::Each;
 using ::testing::Not;
-using ::testing::AnyOfArray;
 using Names = std::vector<std::string>;
 using Bag = std::multiset<std::string>;
 
@@ -111,7 +111,8 @@ TEST_F(BookTest, AKeptPassGoesOnAfterARestart) {
     WriteFile(kFive);
     Start();
     const Names first = Calls(2);
-    EXPECT_EQ(SplitItems(IniFile(File()).ReadString("pass", "0", "")), (Names{"", first[0], first[1]}));
+    EXPECT_EQ(SplitItems(IniFile(File()).ReadString("pass", "0", "")),
+              (Names{"", first[0], first[1]}));
     Start();
     const Names rest = Calls(3);
     Names all = first;
@@ -161,7 +162,8 @@ TEST_F(BookTest, ANameTwiceInTheClassIsCalledTwicePerKeptPass) {
 // the shuffle may put it first.
 TEST_F(BookTest, NoKeptPassBeginsWithTheNameThatEndedTheLast) {
     for (bool keep : {true, false}) {
-        WriteFile(std::string("[set]\ndatanameone=0\nkeeppass=") + (keep ? "1" : "0") + "\n[data]\n0=|A|B|C\n");
+        WriteFile(std::string("[set]\ndatanameone=0\nkeeppass=") + (keep ? "1" : "0") +
+                  "\n[data]\n0=|A|B|C\n");
         Start();
         int repeats = 0;
         std::string last;
@@ -358,7 +360,8 @@ TEST_F(BookTest, ReadingsAreSpokenNeverShown) {
     WriteFile("[set]\ndatanameone=0\nshunxu=1\ncantts=1\n[data]\n0=|单田芳|单于|曾小贤|曾志|区\n");
     Start();
     state->SpeechReady = true;
-    rc->SetReadings({{"单", "善"}, {"单于", "缠于"}, {"曾小贤", "增小贤"}, {"", "x"}, {"区", "欧"}});
+    rc->SetReadings(
+        {{"单", "善"}, {"单于", "缠于"}, {"曾小贤", "增小贤"}, {"", "x"}, {"区", "欧"}});
     Start();  // kept in set.ini
     state->SpeechReady = true;
     const Names shown = Calls(5);
@@ -371,7 +374,8 @@ TEST_F(BookTest, ReadingsAreSpokenNeverShown) {
 // A program that uses nothing of the book leaves set.ini as it was, whatever it calls.
 TEST_F(BookTest, NothingUsedLeavesSetIniByteForByte) {
     const std::string utf8 =
-        "[set]\r\ndatanameone=1\r\nshunxu=0\r\ncanrun=1\r\n[dataname]\r\n0=一班\r\n1=二班\r\n[data]\r\n"
+        "[set]\r\ndatanameone=1\r\nshunxu=0\r\ncanrun=1\r\n[dataname]\r\n0=一班\r\n1=二班\r\n[data]"
+        "\r\n"
         "0=|甲\r\n1=|张三|李四|王五|O'Brien\r\n";
     for (const std::string& file : {utf8, encoding::Utf8ToGb18030(utf8)}) {
         WriteFile(file);
@@ -396,7 +400,9 @@ TEST_F(BookTest, NothingUsedLeavesSetIniByteForByte) {
 // touched, and a restart reads the book back.
 TEST_F(BookTest, ACodePage936FileKeepsItsEncodingWithTheBook) {
     const std::string data = encoding::Utf8ToGb18030("0=|张三|李四|王五\r\n");
-    WriteFile(encoding::Utf8ToGb18030("[set]\r\ndatanameone=0\r\nkeeppass=1\r\nkeeprecord=1\r\n[data]\r\n") + data);
+    WriteFile(encoding::Utf8ToGb18030(
+                  "[set]\r\ndatanameone=0\r\nkeeppass=1\r\nkeeprecord=1\r\n[data]\r\n") +
+              data);
     Start();
     rc->SetAbsent({"李四"});
     rc->SetReadings({{"张", "章"}});
@@ -419,15 +425,18 @@ TEST_F(BookTest, ACodePage936FileKeepsItsEncodingWithTheBook) {
 TEST_F(BookTest, AnOlderCopyCallsTheSameNames) {
     const std::string plain = "[set]\ndatanameone=0\n[data]\n0=|A|B|C|D|E|F|G\n";
     const std::string withBook =
-        "[set]\ndatanameone=0\nkeeppass=1\nkeeprecord=1\n[pass]\n0=|C|A|B|\n[absent]\n0=|20250901|D|\n"
-        "[data]\n0=|A|B|C|D|E|F|G\n[record]\n0=|20250901080000A|20250901080100B|\n[reading]\ntable=|A|a|\n";
+        "[set]\ndatanameone=0\nkeeppass=1\nkeeprecord=1\n[pass]\n0=|C|A|B|\n[absent]\n0=|20250901|"
+        "D|\n"
+        "[data]\n0=|A|B|C|D|E|F|G\n[record]\n0=|20250901080000A|20250901080100B|\n[reading]\ntable="
+        "|A|a|\n";
     auto called = [this](const std::string& file) {
         WriteFile(file);
         RunState old;
         SharedText classList;
         ReadStartupSettings(IniFile(File()), old, classList);
         test::RecordingView oldView(clock);
-        RollCall oldCopy(old, clock, oldView, test::ZeroSeeds());  // no book: set.ini's classes only
+        RollCall oldCopy(old, clock, oldView,
+                         test::ZeroSeeds());  // no book: set.ini's classes only
         oldCopy.LoadClassNames(classList);
         for (int i = 0; i < 10; ++i) oldCopy.N11Click();
         return oldView.Of("name");

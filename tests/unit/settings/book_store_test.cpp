@@ -63,9 +63,9 @@ TEST(BookItems, AValueEditedByHandStillReads) {
         {"|", {}},
         {"||", {""}},
         {"|a|b|", {"a", "b"}},
-        {"|a|b", {"a", "b"}},        // the closing bar left off
-        {"junk|a|", {"a"}},          // text before the first bar is no item
-        {"|a\\b|", {"a\\b"}},        // a backslash before another character stays
+        {"|a|b", {"a", "b"}},  // the closing bar left off
+        {"junk|a|", {"a"}},    // text before the first bar is no item
+        {"|a\\b|", {"a\\b"}},  // a backslash before another character stays
         {"|a\\|b|", {"a|b"}},
         {"no bar at all", {}},
     };
@@ -113,8 +113,9 @@ TEST(ReadBook, TakesEachPartOfTheClassAndSkipsWhatIsMalformed) {
 TEST(ReadBook, KeepsNoMoreOfTheRecordThanItsBound) {
     std::vector<RecordEntry> record;
     for (std::size_t i = 0; i < kRecordLimit + 5; ++i)
-        record.push_back({"20250901" + std::string(6 - std::to_string(i).size(), '0') + std::to_string(i),
-                          "N" + std::to_string(i)});
+        record.push_back(
+            {"20250901" + std::string(6 - std::to_string(i).size(), '0') + std::to_string(i),
+             "N" + std::to_string(i)});
     TempFolder dir;
     {
         IniFile ini(dir / "set.ini");
@@ -131,7 +132,8 @@ TEST(BookEntries, EmptyListsTakeTheirKeysOut) {
     WriteBytes(dir / "set.ini", kBookFile);
     {
         IniFile ini(dir / "set.ini");
-        ini.WriteStrings({AbsentEntry("1", "20250902", {}), RecordEntries("1", {}), ReadingsEntry({})});
+        ini.WriteStrings(
+            {AbsentEntry("1", "20250902", {}), RecordEntries("1", {}), ReadingsEntry({})});
     }
     const std::string after = ReadBytes(dir / "set.ini");
     EXPECT_EQ(after.find("\n1=|20250901|"), std::string::npos);
@@ -175,11 +177,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IniRemove,
     ::testing::Values(
         RemoveCase{"OneKey", "[a]\nx=1\ny=2\n[b]\nx=3\n", {{"a", "x"}}, "[a]\ny=2\n[b]\nx=3\n"},
-        RemoveCase{"EveryEntryOfTheKeyInItsSection", "[a]\nx=1\nX=2\ny=3\nx=4\n[b]\nx=5\n", {{"A", "x"}},
+        RemoveCase{"EveryEntryOfTheKeyInItsSection",
+                   "[a]\nx=1\nX=2\ny=3\nx=4\n[b]\nx=5\n",
+                   {{"A", "x"}},
                    "[a]\ny=3\n[b]\nx=5\n"},
-        RemoveCase{"WholeSection", "[a]\nx=1\n\n[pass]\n0=|a|\n1=|b|\n\n[b]\ny=2", {{"pass", ""}},
+        RemoveCase{"WholeSection",
+                   "[a]\nx=1\n\n[pass]\n0=|a|\n1=|b|\n\n[b]\ny=2",
+                   {{"pass", ""}},
                    "[a]\nx=1\n\n[b]\ny=2"},
-        RemoveCase{"LastSectionWithoutFinalLineEnd", "[a]\r\nx=1\r\n[pass]\r\n0=|a|", {{"pass", ""}},
+        RemoveCase{"LastSectionWithoutFinalLineEnd",
+                   "[a]\r\nx=1\r\n[pass]\r\n0=|a|",
+                   {{"pass", ""}},
                    "[a]\r\nx=1\r\n"},
         RemoveCase{"SameKeyTwice", "[a]\nx=1\n", {{"a", "x"}, {"a", "x"}}, "[a]\n"},
         RemoveCase{"NothingThere", "[a]\nx=1\n", {{"b", ""}, {"a", "y"}}, "[a]\nx=1\n"}));
@@ -218,9 +226,11 @@ TEST(IniRemove, RemovingWhatIsNotThereDoesNotWrite) {
 // start-up reads the same settings and the same class from each file.
 TEST(BookContract, AnOlderReaderSeesTheSameSettingsAndClass) {
     const std::string base =
-        "[set]\nformwidth=600\ndatanameone=1\nshunxu=1\n[dataname]\n0=一班\n1=二班\n[data]\n0=|甲|乙\n1=|张三|李四|王五\n";
+        "[set]\nformwidth=600\ndatanameone=1\nshunxu=1\n[dataname]\n0=一班\n1=二班\n[data]\n0=|甲|"
+        "乙\n1=|张三|李四|王五\n";
     const std::string sections =
-        "[pass]\n1=|王五|张三|\n[absent]\n1=|20250901|李四|\n[record]\n1=|20250901080000张三|\n[reading]\ntable=|张|章|\n";
+        "[pass]\n1=|王五|张三|\n[absent]\n1=|20250901|李四|\n[record]\n1=|20250901080000张三|\n["
+        "reading]\ntable=|张|章|\n";
     const std::vector<std::string> files = {
         base + sections,
         sections + base,
@@ -233,7 +243,8 @@ TEST(BookContract, AnOlderReaderSeesTheSameSettingsAndClass) {
         RunState state;
         std::string classList;
         const WindowSettings w = ReadStartupSettings(IniFile(dir / "set.ini"), state, classList);
-        return std::make_tuple(w.width, state.Sequential, state.ClassKey, SplitClassList(classList));
+        return std::make_tuple(w.width, state.Sequential, state.ClassKey,
+                               SplitClassList(classList));
     };
     for (bool gb : {false, true})
         for (const std::string& file : files) EXPECT_EQ(read(file, gb), read(base, gb)) << file;

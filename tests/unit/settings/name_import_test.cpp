@@ -55,7 +55,7 @@ TEST(ColumnNames, OneALineForTheMemo) {
         "2\t\r\n"
         "3\t\"李\n四\"\r\n"
         "4\tA|B\r\n"
-        "5\t姓名\r\n"       // a pupil may be called so: only the top cell is a header
+        "5\t姓名\r\n"  // a pupil may be called so: only the top cell is a header
         "6\tO'Brien\r\n");
     EXPECT_EQ(ColumnNames(table, 1), "张三\n李 四\nA\uFF5CB\n姓名\nO'Brien");
     EXPECT_EQ(ColumnNames(table, 0), "学号\n1\n2\n3\n4\n5\n6");

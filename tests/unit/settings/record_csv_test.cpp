@@ -21,16 +21,11 @@ using testing::WriteBytes;
 // Names a spreadsheet could misread: separators, quotes, blanks at the ends, formula starts,
 // and characters whose code-page-936 bytes hold a "\" or "|" (乗 81 5C, 亅 81 7C).
 const std::vector<RecordEntry> kRecord = {
-    {"20250901080000", "张三"},
-    {"20250901080105", "A,B"},
-    {"20250901080210", "He said \"hi\""},
-    {"20250901080315", " 空 格 "},
-    {"20250901080420", "=1+1"},
-    {"20250901080525", "-5"},
-    {"20250901080630", "@SUM(A1)"},
-    {"20250901080735", "O'Brien"},
-    {"20250901080840", "乗亅"},
-    {"20250901080945", "李四"},
+    {"20250901080000", "张三"},           {"20250901080105", "A,B"},
+    {"20250901080210", "He said \"hi\""}, {"20250901080315", " 空 格 "},
+    {"20250901080420", "=1+1"},           {"20250901080525", "-5"},
+    {"20250901080630", "@SUM(A1)"},       {"20250901080735", "O'Brien"},
+    {"20250901080840", "乗亅"},           {"20250901080945", "李四"},
 };
 
 TEST(RecordCsv, OneRowPerCallUnderAHeaderInEitherEncoding) {
@@ -56,7 +51,7 @@ TEST(RecordCsv, OneRowPerCallUnderAHeaderInEitherEncoding) {
 TEST(RecordCsv, TellsWhatCodePage936CannotHold) {
     EXPECT_EQ(OutsideCodePage936("张三 O'Brien 乗亅"), 0u);
     EXPECT_EQ(OutsideCodePage936("\xF0\xA0\x80\x80\xE4\xB8\x80\xF0\xA0\x80\x81"), 2u);  // 𠀀一𠀁
-    EXPECT_EQ(OutsideCodePage936("\xE2\x82\xAC"), 0u);  // €, A2E3
+    EXPECT_EQ(OutsideCodePage936("\xE2\x82\xAC"), 0u);                                  // €, A2E3
 }
 
 // The CSV as a spreadsheet opens it: LibreOffice Calc reads each file as Excel and WPS on a
@@ -73,11 +68,11 @@ TEST_P(SpreadsheetReadBack, EveryCellAsRecorded) {
     TempFolder dir;
     WriteBytes(dir / "record.csv", RecordCsv(kRecord, GetParam()));
     const char* charset = GetParam() == CsvEncoding::Utf8Bom ? "76" : "61";  // UTF-8, MS-936
-    const std::string command = "cd '" + dir.Path().string() +
-                                "' && HOME=. soffice -env:UserInstallation=file://" + dir.Path().string() +
-                                "/profile --headless --infilter='CSV:44,34," + charset +
-                                ",1,,,false,false,false,false,false,-1,true' --convert-to "
-                                "'txt:Text - txt - csv (StarCalc):9,0,76' --outdir out record.csv >soffice.log 2>&1";
+    const std::string command =
+        "cd '" + dir.Path().string() + "' && HOME=. soffice -env:UserInstallation=file://" +
+        dir.Path().string() + "/profile --headless --infilter='CSV:44,34," + charset +
+        ",1,,,false,false,false,false,false,-1,true' --convert-to "
+        "'txt:Text - txt - csv (StarCalc):9,0,76' --outdir out record.csv >soffice.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(dir / "soffice.log");
     const std::string cells = ReadBytes(dir / "out" / "record.txt");
     std::vector<std::vector<std::string>> rows;
@@ -90,7 +85,8 @@ TEST_P(SpreadsheetReadBack, EveryCellAsRecorded) {
         std::vector<std::string> row;
         for (std::size_t from = 0;;) {
             const std::size_t tab = line.find('\t', from);
-            row.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            row.push_back(
+                line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
             if (tab == std::string::npos) break;
             from = tab + 1;
         }
@@ -103,7 +99,8 @@ TEST_P(SpreadsheetReadBack, EveryCellAsRecorded) {
         const std::string& name = kRecord[i].name;
         // A name a formula would start with is shown behind its apostrophe, never computed.
         const bool guarded = name.front() == '=' || name.front() == '-' || name.front() == '@';
-        EXPECT_EQ(rows[i + 1], (std::vector<std::string>{StampText(kRecord[i].when), guarded ? "'" + name : name}))
+        EXPECT_EQ(rows[i + 1], (std::vector<std::string>{StampText(kRecord[i].when),
+                                                         guarded ? "'" + name : name}))
             << "row " << i + 1;
     }
 #endif
