@@ -187,10 +187,8 @@ void TForm_book::FormCreate() {
     const std::string& key = host_.State().ClassKey;
     className_ = Q(IniFile(host_.SettingsFile()).ReadString("dataname", key, ""));
     Label1->setText(QStringLiteral("班级：") + (className_.isEmpty() ? Q(key) : className_));
-    loading_ = true;
     CheckBox1->setChecked(host_.State().KeepPass);
     CheckBox2->setChecked(host_.State().KeepRecord);
-    loading_ = false;
     LoadAbsent();
     LoadRecord();
     LoadReadings();
@@ -377,22 +375,17 @@ void TForm_book::Button5Click() {
     SaveReadings();
 }
 
+// A box set in code raises no click: one refused shows again what stands.
 void TForm_book::CheckBox1Click() {
     const bool on = CheckBox1->isChecked();
-    if (!Guarded(this, [&] { host_.Roll().SetKeepPass(on); })) {
-        loading_ = true;
+    if (!Guarded(this, [&] { host_.Roll().SetKeepPass(on); }))
         CheckBox1->setChecked(host_.State().KeepPass);
-        loading_ = false;
-    }
 }
 
 void TForm_book::CheckBox2Click() {
     const bool on = CheckBox2->isChecked();
-    if (!Guarded(this, [&] { host_.Roll().SetKeepRecord(on); })) {
-        loading_ = true;
+    if (!Guarded(this, [&] { host_.Roll().SetKeepRecord(on); }))
         CheckBox2->setChecked(host_.State().KeepRecord);
-        loading_ = false;
-    }
     LoadRecord();
 }
 
