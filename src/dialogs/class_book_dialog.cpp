@@ -225,8 +225,10 @@ void TForm_book::CheckListBox1ClickCheck(QListWidgetItem*) {
     }
     for (const std::string& name : host_.Roll().AbsentToday())
         if (!listed.count(name)) marked.push_back(name);
-    Guarded(this, [&] { host_.Roll().SetAbsent(marked); });
-    LoadAbsent();  // what is kept, also after a refused write
+    if (Guarded(this, [&] { host_.Roll().SetAbsent(marked); }))
+        Button1->setEnabled(host_.Roll().Book.AnyAbsent());
+    else
+        LoadAbsent();  // refused: the ticks as they stand
 }
 
 void TForm_book::Button1Click() {

@@ -19,6 +19,7 @@
 #include "dialogs/class_book_dialog.h"
 #include "settings/book_store.h"
 #include "settings/encoding.h"
+#include "settings/errors.h"
 #include "settings/ini_file.h"
 #include "settings/record_csv.h"
 #include "settings/startup_settings.h"
@@ -283,6 +284,12 @@ TEST_F(ClassBookDialogTest, TheOptionsAreWrittenAtOnce) {
     EXPECT_TRUE(host->state.KeepPass);
     ASSERT_EQ(host->Texts(MessageKind::Error).size(), 1u);
     EXPECT_TRUE(host->Texts(MessageKind::Error)[0].startsWith("Unable to write to "));
+    Mark("李四")->setCheckState(Qt::Checked);
+    EXPECT_EQ(Mark("李四")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(host->Texts(MessageKind::Error).size(), 2u);
+    // Not away: called, though the call's record cannot be stored.
+    EXPECT_THROW(host->roll.N11Click(), WriteError);
+    EXPECT_EQ(host->view.text, "李四");
     std::filesystem::remove(SetIniPath());
 }
 
