@@ -11,8 +11,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
-#include <QScopedValueRollback>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTime>
 #include <QTimer>
@@ -34,6 +32,7 @@
 #include "../settings/values.h"
 #include "about_texts.h"
 #include "app_icon.h"
+#include "kept_widget.h"
 #include "name_label.h"
 
 // The icon lives in this library's resources.
@@ -50,12 +49,6 @@ namespace {
 constexpr Color kClLime = 0x00FF00;
 constexpr Color kClBlack = 0x000000;
 constexpr const char* kCaption = "Vokel- V1.9";
-// The smallest window, frame included: wide enough for the title bar of every desktop's
-// manager to hold its icon and all its buttons (IceWM's five buttons and menu need 158
-// pixels, KWin's Breeze 135, the others less), and no lower than a title bar with a strip of
-// the window under it. Where the manager's frame alone is higher, the client area is the
-// smallest the manager gives.
-constexpr QSize kSmallestOuter(160, 40);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -133,6 +126,9 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
     roll_->UseSettings([this] { return SettingsFile(); });
     windowState_ = services_.windowState ? std::move(services_.windowState) : CreateWindowState();
+    kept_ = std::make_unique<KeptWidget>(*this);
+    keeperClock_ = std::make_unique<QtScheduler>();
+    keeper_ = std::make_unique<WindowKeeper>(*kept_, *windowState_, *keeperClock_);
 
     CreateControls();
     CreateMenus();
@@ -238,20 +234,9 @@ void TFrmMain_mivo::CreateMenus() {
 
 void TFrmMain_mivo::FormCreate() {
     // 1. No taskbar, pager or task-switcher entry: the window manager hears it before every
-    // show (ShowKeepingState), and its answers come back here.
+    // show the keeper makes, and its answers go to the keeper.
     winId();
-    windowState_->Watch(this, {.mapped = [this] { Mapped(); },
-                               .iconified = [this] { Iconified(); },
-                               .withdrawn = [this] { Withdrawn(); },
-                               .frameChanged = [this] { FrameChanged(); },
-                               .iconifyIgnored = [this] {
-                                   // Asked to iconify, the manager left the window as it was:
-                                   // off the screen another way.
-                                   if (iconifyAsked_ && appMinimized_ && !hiddenToTray_) {
-                                       iconifyAsked_ = false;
-                                       Withdraw();
-                                   }
-                               }});
+    windowState_->Watch(this, keeper_->Events());
 
     // 2-10. One opening of set.ini for every read.
     SharedText classList;
@@ -260,31 +245,6 @@ void TFrmMain_mivo::FormCreate() {
         const IniFile ini(SettingsFile());
         w = ReadStartupSettings(ini, state_, classList);
     }
-    storedPlace_[0] = w.left;
-    storedPlace_[1] = w.top;
-    storedPlace_[2] = w.width;
-    storedPlace_[3] = w.height;
-    // The size is cut to what the screens show (a bigger window shows nothing more and its
-    // back buffer would take gigabytes), the place to what an X window can have. A width or
-    // height of 0 or less is that of the smallest window, at the stored place.
-    {
-        QRect screens;
-        for (QScreen* s : QGuiApplication::screens()) screens |= s->geometry();
-        if (screens.isEmpty()) screens = QRect(0, 0, 32767, 32767);
-        // A size past the screens ends where they end, seen from the stored place (managers
-        // push a window wider than the room it has back onto the screen).
-        auto size = [](int32_t v, int64_t at, int from, int length, int smallest) {
-            if (v <= 0) return smallest;
-            if (v <= length) return int(v);
-            const int64_t room = at >= from && at < int64_t(from) + length ? int64_t(from) + length - at : length;
-            return int(room);
-        };
-        auto place = [](int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); };
-        appliedOuter_ = QRect(place(w.left), place(w.top),
-                              size(w.width, w.left, screens.x(), screens.width(), kSmallestOuter.width()),
-                              size(w.height, w.top, screens.y(), screens.height(), kSmallestOuter.height()));
-    }
-
     QFont font = Label_tm->font();
     font.setFamily(Q(w.fontName));
     nameFontSize_ = w.fontSize;
@@ -308,8 +268,8 @@ void TFrmMain_mivo::FormCreate() {
 
     // 12. The look, then the border.
     SetSeeThrough(N7->isChecked());
-    SetBorderless(N5->isChecked());
-    SetOuterGeometry(appliedOuter_);
+    keeper_->SetBorderless(N5->isChecked());
+    keeper_->PlaceAtStart(w);
 
     // 13. Hotkeys. The grabs go out now; the server's answers are read after the first frame
     // (ShowIcons), or before any start-up message that comes sooner.
@@ -398,23 +358,11 @@ void TFrmMain_mivo::CommandsHintOnce() {
     Guarded(nullptr, [this] { IniFile(SettingsFile()).WriteBool("set", "waylandhint", true); });
 }
 
-void TFrmMain_mivo::ShowAtStart() { ShowKeepingState(false); }
+void TFrmMain_mivo::ShowAtStart() { keeper_->ShowAtStart(); }
 
 bool TFrmMain_mivo::FormClose() {
     WindowSettings w;
-    const QRect outer = OuterGeometry();
-    if (!userGeometry_) {
-        // Not moved or resized: what set.ini said, also where the window could not have it.
-        w.left = storedPlace_[0];
-        w.top = storedPlace_[1];
-        w.width = storedPlace_[2];
-        w.height = storedPlace_[3];
-    } else {
-        w.left = outer.x();
-        w.top = outer.y();
-        w.width = outer.width();
-        w.height = outer.height();
-    }
+    keeper_->StorePlace(w);
     const QFont font = Label_tm->font();
     w.fontSize = nameFontSize_;  // as stored or chosen, also when 0 or less
     w.fontName = font.family().toStdString();
@@ -496,49 +444,9 @@ void TFrmMain_mivo::SetCountdownVisible(bool visible) {
     ScheduleShape();
 }
 
-void TFrmMain_mivo::MinimizeApp() {
-    if (appMinimized_) return;
-    appMinimized_ = true;
-    restoreMaximized_ = isMaximized();
-    if (!hiddenToTray_ && isVisible()) Iconify();
-}
+void TFrmMain_mivo::MinimizeApp() { keeper_->MinimizeApp(); }
 
-void TFrmMain_mivo::Iconify() {
-    // A manager that does not iconify this window (mutter leaves skip-taskbar windows
-    // alone) gets it withdrawn instead; so does one that says it would and then does not.
-    // The toolkit iconifies a maximized window by taking the maximized state off and
-    // putting it back, which managers take for a wish to see it again: it is withdrawn.
-    if (!windowState_->CanIconify() || isMaximized()) {
-        Withdraw();
-        return;
-    }
-    iconifyAsked_ = true;
-    showMinimized();
-    windowState_->AwaitIconify();
-}
-
-void TFrmMain_mivo::RestoreApp() {
-    if (!appMinimized_) return;
-    appMinimized_ = false;
-    if (hiddenToTray_) return;
-    const QRect outer = OuterGeometry();
-    if (!restoreMaximized_) target_ = outer;
-    if (isVisible() && isMinimized() && !awaitingWithdraw_) {
-        // Brought back from the iconified state, as the manager keeps it; the window takes
-        // no keyboard input, so no manager gives it the focus (managers do not all answer
-        // a withdraw of an iconified window, so it is not mapped anew).
-        iconifyAsked_ = false;
-        if (restoreMaximized_)
-            showMaximized();
-        else
-            showNormal();
-        raise();
-        FitToTarget();
-        return;
-    }
-    Withdraw();
-    ShowKeepingState(false);
-}
+void TFrmMain_mivo::RestoreApp() { keeper_->RestoreApp(); }
 
 void TFrmMain_mivo::Speak(const std::string& text) { SpeakCalledName(state_, *speechVoice_, text); }
 
@@ -558,81 +466,6 @@ LocalTime TFrmMain_mivo::Now() const {
 
 // ---- visibility ----
 
-void TFrmMain_mivo::ShowKeepingState(bool activate) {
-    // Mapped again before the manager has let go of it, the window would lose the states
-    // the manager clears at the withdraw: the show waits for its answer.
-    if (awaitingWithdraw_) {
-        showPending_ = true;
-        activatePending_ = activatePending_ || activate;
-        return;
-    }
-    windowState_->PrepareToMap();
-    mapped_ = false;
-    setAttribute(Qt::WA_ShowWithoutActivating, true);
-    if (appMinimized_) {
-        Iconify();
-        return;
-    }
-    // Not as the iconified window the toolkit may still take it for (it counts a withdraw
-    // after an iconify as one more): mapped iconified, it would stay off the screen.
-    if (QWindow* handle = windowHandle())
-        handle->setWindowStates(restoreMaximized_ ? Qt::WindowMaximized : Qt::WindowNoState);
-    if (restoreMaximized_)
-        showMaximized();
-    else
-        showNormal();
-    raise();
-    focusOnMap_ = activate;  // the keyboard once the manager shows it
-    FitToTarget();
-}
-
-void TFrmMain_mivo::Withdraw() {
-    if (!isVisible()) return;
-    hide();
-    mapped_ = false;
-    // A managed window is the manager's until it has answered the unmap.
-    if (windowState_->Managed()) {
-        awaitingWithdraw_ = true;
-        windowState_->AwaitWithdraw();
-    }
-}
-
-void TFrmMain_mivo::Mapped() {
-    if (!isVisible()) return;
-    mapped_ = true;
-    windowState_->HoldStates();
-    // Wherever the manager put the window it maps, it goes where it was.
-    if (!target_ && placed_ && !isMaximized()) target_ = placed_;
-    FitToTarget();
-    if (focusOnMap_) {
-        focusOnMap_ = false;
-        windowState_->TakeFocus();
-    }
-}
-
-void TFrmMain_mivo::Iconified() {
-    iconifyAsked_ = false;
-    mapped_ = false;  // shown again only once the manager says so
-}
-
-void TFrmMain_mivo::Withdrawn() {
-    iconifyAsked_ = false;  // whatever of the iconify was still coming has come
-    if (!awaitingWithdraw_) return;
-    awaitingWithdraw_ = false;
-    if (showPending_) {
-        showPending_ = false;
-        const bool activate = activatePending_;
-        activatePending_ = false;
-        ShowKeepingState(activate);
-    }
-}
-
-void TFrmMain_mivo::HideToTray() {
-    hiddenToTray_ = true;
-    showPending_ = false;
-    Withdraw();
-}
-
 void TFrmMain_mivo::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) {
@@ -640,23 +473,8 @@ void TFrmMain_mivo::changeEvent(QEvent* event) {
         if (!isActiveWindow()) windowState_->DropFocusInput();
         return;
     }
-    if (event->type() != QEvent::WindowStateChange) return;
-    if (!isMinimized()) return;
-    // An iconify we asked for, or the state of a minimized application: ours. So is the
-    // late answer to an iconify heard while the window is being withdrawn, or once it is:
-    // nobody clicks the minimize box of a window that is not on the screen.
-    auto ours = [this] { return iconifyAsked_ || appMinimized_ || awaitingWithdraw_ || !isVisible(); };
-    if (ours()) return;
-    // The title bar's minimize box: hide to the tray, the application not minimized.
-    QTimer::singleShot(0, this, [this, ours] {
-        if (!isMinimized() || ours()) return;
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            appMinimized_ = true;  // no tray to come back from: stay minimized instead
-            return;
-        }
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        HideToTray();
-    });
+    // The title bar's minimize box among them.
+    if (event->type() == QEvent::WindowStateChange) keeper_->StateChanged();
 }
 
 void TFrmMain_mivo::N1Click() {
@@ -665,169 +483,22 @@ void TFrmMain_mivo::N1Click() {
         MinimizeApp();
         return;
     }
-    HideToTray();
+    keeper_->HideToTray();
 }
 
-void TFrmMain_mivo::MenuItem1Click() {
-    hiddenToTray_ = false;
-    appMinimized_ = false;
-    restoreMaximized_ = false;  // shown in its normal state
-    if (isVisible() && !isMinimized()) {
-        if (isMaximized()) showNormal();
-        raise();
-        windowState_->TakeFocus();
-        return;
-    }
-    // An iconified window is mapped anew, as from the tray.
-    const QRect outer = OuterGeometry();
-    Withdraw();
-    target_ = outer;
-    ShowKeepingState(true);
-}
+void TFrmMain_mivo::MenuItem1Click() { keeper_->ShowFromTray(); }
 
 void TFrmMain_mivo::MenuItem2Click() { close(); }
 void TFrmMain_mivo::N4Click() { close(); }
 
-// ---- place and size ----
-
-QRect TFrmMain_mivo::OuterGeometry() const {
-    if (target_) return *target_;
-    // Off the screen (iconified, hidden, or not yet shown by the manager) the toolkit's
-    // rectangle is whatever the last configure said, not a place: the window is where it
-    // was last put.
-    if (placed_ && !isMaximized() && (!isVisible() || isMinimized() || !mapped_)) return *placed_;
-    return geometry().marginsAdded(extents_);
-}
-
-void TFrmMain_mivo::SetOuterGeometry(const QRect& outer) {
-    target_ = outer;
-    FitToTarget();
-}
-
-void TFrmMain_mivo::FitToTarget() {
-    // While the manager lets go of the window, what it says of the frame is of no map.
-    if (!target_ || awaitingWithdraw_) return;
-    // Only the manager's own word on the frame counts; until it has spoken the frame it
-    // last gave (none at first) stands in, and its answer fits the window again.
-    const std::optional<QMargins> frame = windowState_->FrameExtents();
-    if (frame) extents_ = *frame;
-    // The client rectangle is placed exactly; the frame goes around it.
-    const QRect client = target_->marginsRemoved(extents_);
-    const QRect wanted(client.x(), client.y(), std::max(1, client.width()), std::max(1, client.height()));
-    // A size below the manager's smallest is not asked again of the window it shows.
-    const bool sizeRefused = mapped_ && wanted == askedClient_ && BelowSmallest() &&
-                             geometry().topLeft() == wanted.topLeft();
-    bool asked = false;
-    // The toolkit reports the rectangle it asks for at once; only the configures that
-    // follow say what the manager did with it.
-    const QScopedValueRollback<bool> asking(asking_, true);
-    if (geometry() != wanted && !sizeRefused) {
-        asked = true;
-        for (const QRect& r : {geometry(), askedClient_}) {
-            if (std::find(earlierPlaces_.begin(), earlierPlaces_.end(), r.topLeft()) == earlierPlaces_.end())
-                earlierPlaces_.push_back(r.topLeft());
-            if (std::find(earlierSizes_.begin(), earlierSizes_.end(), r.size()) == earlierSizes_.end())
-                earlierSizes_.push_back(r.size());
-        }
-        askedClient_ = wanted;
-        setGeometry(wanted);
-    }
-    // The toolkit's own window keeps the rectangle it had while the widget was hidden, and
-    // would put it back after the show.
-    if (QWindow* handle = windowHandle(); handle && handle->geometry() != wanted) {
-        asked = true;
-        handle->setGeometry(wanted);
-    }
-    if (asked) windowState_->NoteConfigureAsked();
-    if (frame && isVisible() && mapped_ && !isMinimized()) {
-        placed_ = *target_;
-        target_.reset();
-    }
-}
-
-void TFrmMain_mivo::FrameChanged() {
-    if (awaitingWithdraw_) return;
-    const std::optional<QMargins> frame = windowState_->FrameExtents();
-    if (!frame || (!target_ && *frame == extents_)) return;
-    // A frame of another size (a look switched, a manager that drops the frame of a shaped
-    // window) leaves the outer place and size as they were.
-    if (!target_ && !isMaximized()) target_ = OuterGeometry();
-    FitToTarget();
-}
-
 void TFrmMain_mivo::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    NoteGeometry();
-}
-
-bool TFrmMain_mivo::BelowSmallest() const {
-    return askedClient_.width() <= 1 || askedClient_.height() <= 1;
-}
-
-void TFrmMain_mivo::NoteGeometry() {
-    // A place or size the program did not ask for, on the window the manager has: the user's.
-    // (The manager's own smallest size for a smaller one asked is not the user's doing.)
-    if (BelowSmallest() && geometry().topLeft() == askedClient_.topLeft()) return;
-    if (asking_) return;
-    const QRect now = geometry();
-    if (now == askedClient_) {
-        // Carried out: what came before it is over.
-        earlierPlaces_.clear();
-        earlierSizes_.clear();
-        refitted_ = false;
-        return;
-    }
-    // Nor is a configure from before the program's last request reached the server, or one
-    // the manager made of an earlier request or state (answering the requests late, or one
-    // part of one and another part of the next).
-    auto earlier = [&] {
-        const bool place = now.topLeft() == askedClient_.topLeft() ||
-                           std::find(earlierPlaces_.begin(), earlierPlaces_.end(), now.topLeft()) !=
-                               earlierPlaces_.end();
-        const bool size = now.size() == askedClient_.size() ||
-                          std::find(earlierSizes_.begin(), earlierSizes_.end(), now.size()) != earlierSizes_.end();
-        return place && size;
-    };
-    if (windowState_->ConfigureStale() || earlier()) {
-        // Left there, the window would stay off its place: put back once where it was.
-        if (!target_ && placed_ && !refitted_ && isVisible() && !isMaximized() && !isMinimized() && mapped_) {
-            refitted_ = true;
-            QTimer::singleShot(0, this, [this] {
-                if (target_ || !placed_ || geometry() == askedClient_ || !mapped_ || isMinimized()) return;
-                target_ = placed_;
-                FitToTarget();
-            });
-        }
-        return;
-    }
-    // Maximized by the manager in one direction alone (a window about as high as the screen
-    // made exactly as high), the window keeps the place and size asked in the other: a
-    // change in that direction only is the manager's too.
-    const Qt::Orientations alone = windowState_->MaximizedAlone();
-    const bool acrossKept =
-        (alone == Qt::Vertical && now.x() == askedClient_.x() && now.width() == askedClient_.width()) ||
-        (alone == Qt::Horizontal && now.y() == askedClient_.y() && now.height() == askedClient_.height());
-    if (windowState_->ConfigureAnswersRequest(now) || acrossKept) {
-        // The manager's own place or size for what was asked (it keeps a window as big as
-        // the screens on them, or makes it as high as the screen): where the window is now,
-        // and what later configures are measured against, but not the user's doing.
-        if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_)
-            placed_ = now.marginsAdded(extents_);
-        askedClient_ = now;
-        earlierPlaces_.clear();
-        earlierSizes_.clear();
-        refitted_ = false;
-        return;
-    }
-    if (!target_ && isVisible() && !isMaximized() && !isMinimized() && mapped_) {
-        userGeometry_ = true;
-        placed_ = geometry().marginsAdded(extents_);
-    }
+    keeper_->NoteGeometry();
 }
 
 void TFrmMain_mivo::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    NoteGeometry();
+    keeper_->NoteGeometry();
     Label_tm->setGeometry(rect());
     Label_sdtime->setGeometry(rect());
     ScheduleShape();
@@ -840,25 +511,9 @@ void TFrmMain_mivo::N5Click() { N5->trigger(); }
 void TFrmMain_mivo::N5Toggled() {
     // The check mark has already changed; the outer bounds are still those of the look
     // before it, and stay.
-    const QRect outer = OuterGeometry();
-    SetBorderless(N5->isChecked());
-    SetOuterGeometry(outer);
-}
-
-void TFrmMain_mivo::SetBorderless(bool none) {
-    if (bool(windowFlags() & Qt::FramelessWindowHint) == none) return;
-    const bool wasVisible = isVisible();
-    const bool managed = wasVisible && windowState_->Managed();
-    const WId before = internalWinId();
-    setWindowFlag(Qt::FramelessWindowHint, none);  // hides the window, or makes a new one
-    mapped_ = false;
-    if (!wasVisible) return;
-    // The toolkit may make a new X window for the new flags; only the old one is withdrawn.
-    if (managed && winId() == before) {
-        awaitingWithdraw_ = true;
-        windowState_->AwaitWithdraw();
-    }
-    ShowKeepingState(false);
+    const QRect outer = keeper_->OuterGeometry();
+    keeper_->SetBorderless(N5->isChecked());
+    keeper_->SetOuterGeometry(outer);
 }
 
 void TFrmMain_mivo::N7Click() { N7->trigger(); }
@@ -1080,7 +735,7 @@ void TFrmMain_mivo::HotKeyAction(HotkeyAction action) {
         N11Click();
         break;
     case HotkeyAction::Toggle:
-        if (appMinimized_)
+        if (keeper_->AppMinimized())
             RestoreApp();
         else
             MinimizeApp();

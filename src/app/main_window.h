@@ -7,8 +7,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 #include "../dialogs/dialog_host.h"
 #include "../platform/hotkeys.h"
@@ -19,6 +17,7 @@
 #include "../settings/settings_path.h"
 #include "../settings/startup_settings.h"
 #include "../speech/speech_voice.h"
+#include "window_keeper.h"
 
 class QAction;
 class QMenu;
@@ -81,11 +80,11 @@ public:
     void HotKeyAction(HotkeyAction action);
 
     // The two visibility conditions.
-    bool AppMinimized() const { return appMinimized_; }
-    bool HiddenToTray() const { return hiddenToTray_; }
+    bool AppMinimized() const { return keeper_->AppMinimized(); }
+    bool HiddenToTray() const { return keeper_->HiddenToTray(); }
     // The window's outer place and size, frame included.
-    QRect OuterGeometry() const;
-    void SetOuterGeometry(const QRect& outer);
+    QRect OuterGeometry() const { return keeper_->OuterGeometry(); }
+    void SetOuterGeometry(const QRect& outer) { keeper_->SetOuterGeometry(outer); }
     WindowState& Manager() { return *windowState_; }
     Color WindowColor() const { return windowColor_; }
 
@@ -137,22 +136,9 @@ private:
     void CreateControls();
     void CreateMenus();
     void SetSeeThrough(bool on);
-    void SetBorderless(bool none);
-    void ShowKeepingState(bool activate);
-    void HideToTray();
-    void Withdraw();
-    void Iconify();
     void ScheduleShape();
     void UpdateShape();
     void ApplyLabelColors();
-    void FitToTarget();
-    void NoteGeometry();
-    bool BelowSmallest() const;
-    // What the window manager did with the window.
-    void Mapped();
-    void Iconified();
-    void Withdrawn();
-    void FrameChanged();
     void N5Toggled();
     void N7Toggled();
     void RegisterHotKeys();
@@ -183,8 +169,6 @@ private:
     Color windowColor_ = 0x000080;  // clMaroon
     QColor fontColor_;
     int nameFontSize_ = 60;  // Label_tm's size in points as stored or chosen
-    bool appMinimized_ = false;
-    bool hiddenToTray_ = false;
     bool sessionEnding_ = false;
     bool closing_ = false;
     bool shapePending_ = false;
@@ -192,32 +176,12 @@ private:
     bool iconsShown_ = false;
     bool thickenPending_ = false;
 
+    // The window's negotiation with the manager, its waits on a clock of their own (real
+    // time also where the roll call's timers run in virtual time).
     std::unique_ptr<WindowState> windowState_;
-    // The outer rectangle the window is to have, held until the manager has mapped it with
-    // its real frame; then the client rectangle and that frame make the outer one.
-    std::optional<QRect> target_;
-    QMargins extents_;  // the frame as the manager last said
-    std::optional<QRect> placed_;  // where the window last was placed, by the program or the user
-    // set.ini's place and size as read, and as the window got them: the shutdown writes the
-    // numbers back unchanged while the window still has what it got.
-    int32_t storedPlace_[4] = {0, 0, 0, 0};
-    QRect appliedOuter_;
-    QRect askedClient_;         // the client rectangle last asked of the manager
-    // Places and sizes the window had or was asked for before askedClient_, until the
-    // manager has carried that out: a configure made of them is an old request or state
-    // the manager answers late, not the user's doing.
-    std::vector<QPoint> earlierPlaces_;
-    std::vector<QSize> earlierSizes_;
-    bool refitted_ = false;  // put back once after such a late answer
-    bool asking_ = false;    // inside the program's own request of a place and size
-    bool userGeometry_ = false;  // moved or resized by the user since
-    // Asked of the manager and not yet answered.
-    bool iconifyAsked_ = false;
-    bool awaitingWithdraw_ = false;
-    bool showPending_ = false, activatePending_ = false;
-    bool focusOnMap_ = false;
-    bool mapped_ = false;  // the manager has said it shows the window
-    bool restoreMaximized_ = false;
+    std::unique_ptr<KeptWindow> kept_;
+    std::unique_ptr<QtScheduler> keeperClock_;
+    std::unique_ptr<WindowKeeper> keeper_;
     // Mouse on the labels: a press that moves drags, one that does not is a click.
     bool pressed_ = false;
     bool dragged_ = false;

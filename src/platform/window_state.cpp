@@ -1,7 +1,6 @@
 #include "window_state.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -51,18 +50,13 @@ public:
         events_ = std::move(events);
         qApp->installNativeEventFilter(this);
         if (const xcb_window_t w = Id()) known_ = State(w);
-        withdrawWait_.setSingleShot(true);
-        withdrawWait_.setInterval(1000);
-        QObject::connect(&withdrawWait_, &QTimer::timeout, window_, [this] { Tell(WmState::Withdrawn); });
-        iconifyWait_.setSingleShot(true);
-        iconifyWait_.setInterval(1000);
-        QObject::connect(&iconifyWait_, &QTimer::timeout, window_, [this] {
-            if (events_.iconifyIgnored) events_.iconifyIgnored();
-        });
     }
 
-    void AwaitWithdraw() override { withdrawWait_.start(); }
-    void AwaitIconify() override { iconifyWait_.start(); }
+    bool Answers() const override { return true; }
+    void TakeAsWithdrawn() override {
+        known_ = WmState::Withdrawn;
+        requested_ = answered_ = false;
+    }
 
     std::optional<QMargins> ReadFrameExtents() const {
         const xcb_window_t w = Id();
@@ -302,8 +296,6 @@ private:
 
     void Tell(WmState s) {
         known_ = s;
-        if (s == WmState::Normal || s == WmState::Withdrawn || s == WmState::None) withdrawWait_.stop();
-        if (s == WmState::Iconic || s == WmState::Withdrawn || s == WmState::None) iconifyWait_.stop();
         if (s == WmState::Withdrawn || s == WmState::None) requested_ = answered_ = false;
         const std::function<void()>* f = nullptr;
         switch (s) {
@@ -454,7 +446,6 @@ private:
     bool answerOpen_ = false;  // a request of a place or size the manager has not answered
     std::optional<uint32_t> answeredSeq_;  // the number of the configures of its answer
     std::vector<QRect> answer_;             // and the client rectangles they gave
-    QTimer withdrawWait_, iconifyWait_;
     mutable std::map<std::string, xcb_atom_t> atoms_;
     mutable std::map<std::string, xcb_intern_atom_cookie_t> asked_;  // answers not yet read
 };
@@ -484,8 +475,8 @@ public:
 #endif
     bool Managed() const override { return false; }
     bool CanIconify() const override { return true; }
-    void AwaitWithdraw() override {}
-    void AwaitIconify() override {}
+    bool Answers() const override { return false; }
+    void TakeAsWithdrawn() override {}
     void TakeFocus() override {
         if (window_) window_->activateWindow();
     }

@@ -22,7 +22,6 @@ public:
         std::function<void()> iconified;  // it has iconified the window
         std::function<void()> withdrawn;  // it has let go of the hidden window
         std::function<void()> frameChanged;  // the frame around the window is another now
-        std::function<void()> iconifyIgnored;  // an iconify asked for did not come
     };
 
     virtual ~WindowState() = default;
@@ -50,10 +49,12 @@ public:
     virtual bool Managed() const = 0;
     // Whether the manager carries out an iconify of this window.
     virtual bool CanIconify() const = 0;
-    // An unmap or an iconify has been asked for. A manager that does not answer within a
-    // second is taken to have let go of the window, or to have ignored the iconify.
-    virtual void AwaitWithdraw() = 0;
-    virtual void AwaitIconify() = 0;
+    // Whether the desktop tells the window what it did with it (the events above). The
+    // toolkit's own window handling does as it is asked and tells nothing.
+    virtual bool Answers() const = 0;
+    // The manager has not answered an unmap in time: it is taken to have let go of the window,
+    // and what it said of the window before no longer counts.
+    virtual void TakeAsWithdrawn() = 0;
 
     // The program has just asked the server for a new place or size of the window. Until
     // the server has carried that out, the configures the window hears are of the place it

@@ -1,6 +1,7 @@
 #pragma once
 // A window manager that answers only when the test says so: it holds the window, iconifies
-// it, lets go of it and frames it at the test's word.
+// it, lets go of it and frames it at the test's word. It needs no widget: Watch may be given
+// none.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@ public:
     std::optional<QMargins> extents;  // empty: the manager has not said yet
     bool managed = false;
     bool canIconify = true;
+    bool answers = true;  // false: the toolkit's own handling, which tells nothing
     bool held = false;  // the states, as HoldStates or PrepareToMap leave them
     bool staleConfigure = false;  // the configure the window hears crossed a request of its own
     bool answerConfigure = false;  // it is the manager's answer to the program's request
@@ -26,7 +28,7 @@ public:
     std::optional<QMargins> FrameExtents() const override { return extents; }
     void PrepareToMap() override {
         calls.push_back("prepare");
-        managed = true;  // taken at the map
+        managed = answers;  // taken at the map, where the desktop has a manager to tell
         held = true;
     }
     void HoldStates() override {
@@ -36,8 +38,8 @@ public:
     bool StatesHeld() const override { return held; }
     bool Managed() const override { return managed; }
     bool CanIconify() const override { return canIconify; }
-    void AwaitWithdraw() override { calls.push_back("await-withdraw"); }
-    void AwaitIconify() override { calls.push_back("await-iconify"); }
+    bool Answers() const override { return answers; }
+    void TakeAsWithdrawn() override { calls.push_back("taken-as-withdrawn"); }
     void TakeFocus() override { calls.push_back("focus"); }
     void DropFocusInput() override { calls.push_back("drop-focus"); }
     void NoteConfigureAsked() override {}
@@ -59,10 +61,6 @@ public:
         managed = false;
         held = false;
         if (events.withdrawn) events.withdrawn();
-    }
-    // No answer within its time to an iconify.
-    void IgnoreIconify() {
-        if (events.iconifyIgnored) events.iconifyIgnored();
     }
     void Frame(QMargins m) {
         extents = m;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # mivo.exe under Wine, driven from outside on the session's X display: the window at its
 # stored place, on top and off the taskbar; a click and F4 calling the names of a set.ini in
-# code page 936 and by `mivo.exe --call`; the tray icon; a second start refused; a hotkey
+# code page 936 and by `mivo.exe --call`; the commands' messages without an instance (error
+# output, console, "提示" box); the tray icon; a second start refused; a hotkey
 # another program holds; closing writing set.ini in code page 936; speaking switched on
 # without a voice; the see-through look, on at the start and off through the pop-up menu.
 # It runs the folder the portable zip is made of (MIVO_WINDOWS_BUILD/zip/mivo, or the folder
@@ -120,6 +121,29 @@ differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
 pixels() {
   convert "$1" -format %c histogram:info:- | awk -v c="$2" 'toupper($3) == c {n += $1} END {print n + 0}'
 }
+
+# The commands' messages, with no instance running, each ending with code 1: into the error
+# output the caller gave (a file), onto the console of a caller in a terminal, and, started
+# with neither (as from a shortcut), in a "提示" box.
+code=0
+run "$app/mivo.exe" --call 2>"$work/no-instance.err" || code=$?
+[ "$code" -eq 1 ] && grep -q '没有正在运行的 mivo，--call 未执行' "$work/no-instance.err" ||
+  fail "--call without an instance: code $code, $(cat "$work/no-instance.err")"
+exe="Z:${app//\//\\}\\mivo.exe"
+if command -v script >/dev/null; then
+  script -qc "bash '$source/tests/env/wine-run.sh' '$prefix' cmd /c '$exe' --toggle" /dev/null \
+    </dev/null >"$work/console.txt" 2>&1 || true
+  grep -q '没有正在运行的 mivo，--toggle 未执行' "$work/console.txt" ||
+    fail "--toggle in a console said: $(cat -v "$work/console.txt")"
+fi
+run start /wait "$exe" --countdown >/dev/null 2>&1 </dev/null & boxed=$!
+pids+=("$boxed")
+wait_window "提示" 30 >/dev/null || fail "--countdown without a console showed no message"
+shot "$(wait_window "提示")" "$work/command-message.png"
+answer "提示" || fail "the command's message did not close"
+code=0
+wait_exit "$boxed" || code=$?
+[ "$code" -eq 1 ] || fail "--countdown without a console ended with code $code"
 
 run "$app/mivo.exe" >"$work/first.log" 2>&1 & first=$!
 pids+=("$first")

@@ -1,0 +1,627 @@
+// The window keeper between a window and a manager that answer at the test's word: the place
+// and size from set.ini with the frame the manager gives, which configures are the program's
+// own requests coming back and which the user's, the show, iconify and withdraw, and the
+// waits for the manager's answers in virtual time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/window_keeper.h"
+#include "rollcall/scheduler.h"
+#include "support/fake_window_state.h"
+#include "fake_kept_window.h"
+
+// Rectangles printed as people read them (found by their namespace, Qt's global one).
+void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
+namespace mivo {
+namespace {
+
+const QMargins kFrame(1, 20, 1, 5);
+
+// set.ini's place and size keys, as start-up reads them.
+WindowSettings Place(int32_t left, int32_t top, int32_t width = 473, int32_t height = 149, bool borderNone = false) {
+    WindowSettings w;
+    w.left = left;
+    w.top = top;
+    w.width = width;
+    w.height = height;
+    w.borderNone = borderNone;
+    return w;
+}
+
+QRect StoredRect(const WindowSettings& w) { return QRect(w.left, w.top, w.width, w.height); }
+
+class KeeperTest : public testing::Test {
+protected:
+    void SetUp() override {
+        wm.Watch(nullptr, keeper.Events());
+        window.moved = [this] { keeper.NoteGeometry(); };
+        window.stateChanged = [this] { keeper.StateChanged(); };
+    }
+
+    // As start-up does it: the border, the place and size read, the first show.
+    void Start(const WindowSettings& stored = WindowSettings()) {
+        keeper.SetBorderless(stored.borderNone);
+        keeper.PlaceAtStart(stored);
+        keeper.ShowAtStart();
+    }
+    // Started; the manager has framed and mapped the window.
+    void StartMapped(const WindowSettings& stored, QMargins frame) {
+        Start(stored);
+        wm.Frame(frame);
+        wm.Map();
+        window.RunLater();
+    }
+    // What the shutdown writes.
+    QRect Stored() const {
+        WindowSettings w;
+        keeper.StorePlace(w);
+        return StoredRect(w);
+    }
+    // The border switched from the menu: the outer place and size stay.
+    void SwitchBorder() {
+        const QRect outer = keeper.OuterGeometry();
+        keeper.SetBorderless(!window.frameless);
+        keeper.SetOuterGeometry(outer);
+    }
+
+    test::FakeKeptWindow window;
+    test::FakeWindowState wm;
+    VirtualScheduler clock;
+    WindowKeeper keeper{window, wm, clock};
+};
+
+// ---- place and size ----
+
+TEST_F(KeeperTest, TheClientIsSizedOnlyFromTheFrameTheManagerGives) {
+    Start();
+    // Not answered yet: no frame is taken from anywhere else, the client is the outer size,
+    // also that of the toolkit's native window, which was made before the place was known.
+    EXPECT_EQ(window.geometry, QRect(0, 0, 473, 149));
+    EXPECT_EQ(window.native, QRect(0, 0, 473, 149));
+    wm.Frame(QMargins(4, 24, 4, 4));
+    EXPECT_EQ(window.geometry, QRect(4, 24, 465, 121));
+    wm.Map();
+    window.RunLater();
+    EXPECT_EQ(window.geometry, QRect(4, 24, 465, 121));
+    EXPECT_EQ(window.native, QRect(4, 24, 465, 121));
+    EXPECT_EQ(keeper.OuterGeometry(), QRect(0, 0, 473, 149));
+    EXPECT_EQ(Stored(), QRect(0, 0, 473, 149));
+}
+
+struct StartCase {
+    const char* name;
+    WindowSettings stored;
+    QRect screens;
+    QRect outer;  // what the window gets
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredPlaceTest : public KeeperTest, public testing::WithParamInterface<StartCase> {};
+
+// The size is cut to what the screens show from the stored place, the place to what an X
+// window can have, and a width or height of 0 or less is the smallest window's; whatever the
+// window got, the numbers read go back unchanged.
+TEST_P(StoredPlaceTest, IsCutToTheScreensAndWrittenBackUnchanged) {
+    const StartCase& c = GetParam();
+    window.screens = c.screens;
+    StartMapped(c.stored, QMargins());
+    EXPECT_EQ(keeper.OuterGeometry(), c.outer);
+    EXPECT_EQ(window.geometry, c.outer);
+    EXPECT_EQ(Stored(), StoredRect(c.stored));
+}
+
+const QRect kScreen(0, 0, 1280, 800);
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, StoredPlaceTest,
+    testing::Values(
+        StartCase{"AsStored", Place(200, 150, 473, 149), kScreen, QRect(200, 150, 473, 149)},
+        StartCase{"Largest", Place(50, 40, 2147483647, 2147483647), kScreen, QRect(50, 40, 1230, 760)},
+        StartCase{"XLimit", Place(50, 40, 32767, 32767), kScreen, QRect(50, 40, 1230, 760)},
+        StartCase{"WiderThanTheScreen", Place(50, 40, 5000, 300), kScreen, QRect(50, 40, 1230, 300)},
+        // Seen from a place off the screens, the room is the screens' whole width.
+        StartCase{"WiderAndOffTheScreens", Place(5000, 40, 5000, 300), kScreen, QRect(5000, 40, 1280, 300)},
+        StartCase{"PlacePastWhatXHas", Place(100000, 40, 300, 100), kScreen, QRect(32767, 40, 300, 100)},
+        // Two screens side by side: the room runs across both.
+        StartCase{"AcrossTwoScreens", Place(1000, 40, 5000, 300), QRect(0, 0, 3200, 1080),
+                  QRect(1000, 40, 2200, 300)},
+        StartCase{"Zero", Place(50, 40, 0, 0), kScreen, QRect(50, 40, 160, 40)},
+        StartCase{"Negative", Place(50, 40, -5, -2147483647 - 1), kScreen, QRect(50, 40, 160, 40)},
+        // No screen known: the room is what an X window can have.
+        StartCase{"NoScreens", Place(0, 0, 40000, 100), QRect(), QRect(0, 0, 32767, 100)}),
+    [](const testing::TestParamInfo<StartCase>& i) { return i.param.name; });
+
+struct SmallestCase {
+    const char* name;
+    WindowSettings stored;
+    QMargins frame;  // what the manager gives
+    QRect client;    // the client area asked of it
+    QRect outer;
+};
+
+void PrintTo(const SmallestCase& c, std::ostream* os) { *os << c.name; }
+
+class SmallestWindowTest : public KeeperTest, public testing::WithParamInterface<SmallestCase> {};
+
+// The smallest window at the stored place, its client area inside the frame the manager gives.
+TEST_P(SmallestWindowTest, AtTheStoredPlaceInsideTheManagersFrame) {
+    const SmallestCase& c = GetParam();
+    StartMapped(c.stored, c.frame);
+    EXPECT_EQ(window.geometry, c.client);
+    EXPECT_EQ(keeper.OuterGeometry(), c.outer);
+    EXPECT_EQ(Stored(), StoredRect(c.stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SmallestWindowTest,
+    testing::Values(
+        SmallestCase{"Zero", Place(50, 50, 0, 0), QMargins(1, 20, 1, 5), QRect(51, 70, 158, 15),
+                     QRect(50, 50, 160, 40)},
+        SmallestCase{"Negative", Place(50, 50, -5, -2147483647 - 1), QMargins(5, 24, 5, 5), QRect(55, 74, 150, 11),
+                     QRect(50, 50, 160, 40)},
+        SmallestCase{"WidthOnly", Place(70, 60, 0, 200), QMargins(1, 20, 1, 5), QRect(71, 80, 158, 175),
+                     QRect(70, 60, 160, 200)},
+        SmallestCase{"HeightOnly", Place(70, 60, 300, -1), QMargins(1, 20, 1, 5), QRect(71, 80, 298, 15),
+                     QRect(70, 60, 300, 40)},
+        // A frame higher than the smallest window leaves the smallest client area.
+        SmallestCase{"FrameHigherThanTheWindow", Place(50, 50, 0, 0), QMargins(0, 41, 0, 0),
+                     QRect(50, 91, 160, 1), QRect(50, 50, 160, 42)},
+        SmallestCase{"WithoutTheBorder", Place(50, 50, 0, 0, true), QMargins(), QRect(50, 50, 160, 40),
+                     QRect(50, 50, 160, 40)}),
+    [](const testing::TestParamInfo<SmallestCase>& i) { return i.param.name; });
+
+// A manager that gives no client area lower than its own smallest (KWin's 41 px under a frame
+// as high) answers the 1 px asked with its own height: neither asked again at every frame
+// nor taken for the user's doing.
+TEST_F(KeeperTest, TheManagersSmallestClientAreaIsNotAskedAgainNorStored) {
+    StartMapped(Place(50, 50, 0, 0), QMargins(0, 41, 0, 0));
+    ASSERT_EQ(window.geometry, QRect(50, 91, 160, 1));
+    window.Configure(QRect(50, 91, 160, 41));
+    window.RunLater();
+    const int asked = window.geometryAsked;
+    wm.Frame(QMargins(0, 41, 0, 0));
+    wm.Map();
+    window.RunLater();
+    EXPECT_EQ(window.geometryAsked, asked);
+    EXPECT_EQ(window.geometry, QRect(50, 91, 160, 41));
+    EXPECT_EQ(Stored(), QRect(50, 50, 0, 0));
+}
+
+// KWin drops the frame of a shaped window (the see-through look): the place stays.
+TEST_F(KeeperTest, AFrameTheManagerChangesKeepsTheOuterPlaceAndSize) {
+    StartMapped(Place(200, 150, 500, 180), kFrame);
+    EXPECT_EQ(window.geometry, QRect(201, 170, 498, 155));
+    wm.Frame(QMargins());
+    EXPECT_EQ(window.geometry, QRect(200, 150, 500, 180));
+    wm.Frame(kFrame);
+    EXPECT_EQ(window.geometry, QRect(201, 170, 498, 155));
+    EXPECT_EQ(keeper.OuterGeometry(), QRect(200, 150, 500, 180));
+}
+
+// ---- the manager's configures: its own, late ones, and the user's ----
+
+class CrossedConfigureTest : public KeeperTest, public testing::WithParamInterface<bool> {};
+
+// A configure generated before the program's last request reached the server is not the
+// user's move, and the window is put back; one generated after it is the user's, and stored.
+TEST_P(CrossedConfigureTest, IsNotTheUsersMove) {
+    const bool crossed = GetParam();
+    StartMapped(Place(100, 80), kFrame);
+    ASSERT_EQ(window.geometry, QRect(101, 100, 471, 124));
+    wm.staleConfigure = crossed;
+    window.Configure(QRect(138, 111, 471, 124));
+    window.RunLater();
+    if (crossed) {
+        EXPECT_EQ(window.geometry, QRect(101, 100, 471, 124)) << "not put back";
+        EXPECT_EQ(keeper.OuterGeometry(), QRect(100, 80, 473, 149));
+        EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+    } else {
+        EXPECT_EQ(window.geometry, QRect(138, 111, 471, 124));
+        EXPECT_EQ(keeper.OuterGeometry(), QRect(137, 91, 473, 149));
+        EXPECT_EQ(Stored(), QRect(137, 91, 473, 149));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Configures, CrossedConfigureTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "CrossedTheRequest" : "AfterTheRequest");
+                         });
+
+// A manager that answers the request before last late, or with the place of the last one and
+// the size of the one before: the window is put back once (not again and again, should the
+// manager insist), and the place is not the user's. Once the manager has carried out the last
+// request, what came before it is over: a change to an earlier size is the user's.
+TEST_F(KeeperTest, AConfigureMadeOfEarlierRequestsIsPutBackOnce) {
+    StartMapped(Place(100, 80), kFrame);
+    wm.Frame(QMargins());  // see-through: the manager drops the frame
+    ASSERT_EQ(window.geometry, QRect(100, 80, 473, 149));
+    window.Configure(QRect(100, 80, 471, 124));  // the size asked for the framed window
+    window.RunLater();
+    EXPECT_EQ(window.geometry, QRect(100, 80, 473, 149));
+    const int asked = window.geometryAsked;
+    window.Configure(QRect(100, 80, 471, 124));
+    window.RunLater();
+    EXPECT_EQ(window.geometryAsked, asked) << "put back again";
+    EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+    window.Configure(QRect(100, 80, 473, 149));  // carried out
+    window.Configure(QRect(100, 80, 471, 124));
+    window.RunLater();
+    EXPECT_EQ(window.geometry, QRect(100, 80, 471, 124));
+    EXPECT_EQ(Stored(), QRect(100, 80, 471, 124));
+}
+
+// The manager's own answer to the window cut to the screens (moved onto them, or made exactly
+// as high as the screen by maximizing it in that direction alone) is not the user's doing: the
+// numbers read go back unchanged. A move after that answer is the user's, and stored.
+struct AnswerCase {
+    const char* name;
+    bool maximizedVertically;  // else the answer to the request
+    QRect managers;            // the client area the manager gives
+    QRect moved;               // the user's move after it; empty: none
+    QRect stored;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class ManagersAnswerTest : public KeeperTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ManagersAnswerTest, IsNotStoredAMoveAfterItIs) {
+    const AnswerCase& c = GetParam();
+    StartMapped(Place(10, 10, 2147483647, 2147483647), kFrame);
+    ASSERT_EQ(window.geometry, QRect(11, 30, 1268, 765));
+    if (c.maximizedVertically)
+        wm.maximizedAlone = Qt::Vertical;
+    else
+        wm.answerConfigure = true;
+    window.Configure(c.managers);
+    window.RunLater();
+    wm.answerConfigure = false;
+    EXPECT_EQ(window.geometry, c.managers) << "the manager's size not kept";
+    EXPECT_EQ(keeper.OuterGeometry(), c.managers.marginsAdded(kFrame));
+    if (!c.moved.isEmpty()) {
+        window.Configure(c.moved);
+        window.RunLater();
+    }
+    EXPECT_EQ(Stored(), c.stored);
+    // Iconified, the window is where the manager or the user put it last.
+    keeper.MinimizeApp();
+    wm.Iconify();
+    EXPECT_EQ(keeper.OuterGeometry(), (c.moved.isEmpty() ? c.managers : c.moved).marginsAdded(kFrame));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ManagersAnswerTest,
+    testing::Values(
+        AnswerCase{"Answer", false, QRect(11, 30, 1248, 735), QRect(), QRect(10, 10, 2147483647, 2147483647)},
+        AnswerCase{"AnswerThenMoved", false, QRect(11, 30, 1248, 735), QRect(41, 50, 1248, 735),
+                   QRect(40, 30, 1250, 760)},
+        AnswerCase{"AsHighAsTheScreen", true, QRect(11, 30, 1268, 735), QRect(),
+                   QRect(10, 10, 2147483647, 2147483647)},
+        AnswerCase{"AsHighAsTheScreenThenMovedSideways", true, QRect(11, 30, 1268, 735),
+                   QRect(41, 30, 1268, 735), QRect(40, 10, 1270, 760)}),
+    [](const testing::TestParamInfo<AnswerCase>& i) { return i.param.name; });
+
+class MappedAgainTest : public KeeperTest, public testing::WithParamInterface<bool> {};
+
+// Wherever the manager puts the window it maps again, it goes where it was: after the
+// application's restore, and when the manager shows the iconified window again by itself.
+TEST_P(MappedAgainTest, GoesWhereItWas) {
+    const bool byTheManager = GetParam();
+    wm.canIconify = byTheManager;
+    StartMapped(Place(100, 80), kFrame);
+    keeper.MinimizeApp();
+    if (byTheManager) {
+        wm.Iconify();
+        window.ClearMinimized();
+    } else {
+        wm.Withdraw();
+        keeper.RestoreApp();
+    }
+    ASSERT_TRUE(window.visible);
+    window.Configure(QRect(300, 300, 471, 124));  // the manager's own place for the map
+    wm.Map();
+    window.RunLater();
+    EXPECT_EQ(window.geometry, QRect(101, 100, 471, 124));
+    EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MappedAgainTest, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
+    return std::string(i.param ? "ByTheManager" : "AfterARestore");
+});
+
+// Off the screen the toolkit's rectangle is whatever the manager last configured (an
+// iconified window moved to its icon): the window is where it was last put, and is stored so.
+TEST_F(KeeperTest, AWindowOffTheScreenIsWhereItWasLastPut) {
+    StartMapped(Place(100, 80), kFrame);
+    window.Configure(QRect(138, 111, 471, 124));  // the user's move
+    keeper.MinimizeApp();
+    wm.Iconify();
+    window.Configure(QRect(0, 776, 160, 24));
+    EXPECT_EQ(keeper.OuterGeometry(), QRect(137, 91, 473, 149));
+    EXPECT_EQ(Stored(), QRect(137, 91, 473, 149));
+    keeper.RestoreApp();
+    wm.Map();
+    window.RunLater();
+    EXPECT_EQ(window.geometry, QRect(138, 111, 471, 124));
+}
+
+// ---- show, iconify, withdraw ----
+
+enum class Remap { BorderOff, BorderOn, BorderOffNewNativeWindow, FromTheTray, FromTheTrayWhileIconified };
+
+struct RemapCase {
+    const char* name;
+    Remap how;
+    bool awaitsWithdraw;  // the show waits until the manager has let go of the window
+    int focus;            // the keyboard taken at the map
+};
+
+void PrintTo(const RemapCase& c, std::ostream* os) { *os << c.name; }
+
+class RemapTest : public KeeperTest, public testing::WithParamInterface<RemapCase> {};
+
+// Every map again waits until the manager has let go of the window (it clears the states at
+// the withdraw), and the states are asked again once it has it back; a native window the
+// toolkit made anew was never the manager's, and is shown at once.
+TEST_P(RemapTest, TheStatesAreAskedOnlyAfterTheManagerLetGo) {
+    const RemapCase& c = GetParam();
+    const bool startBorderless = c.how == Remap::BorderOn;
+    StartMapped(Place(100, 80, 473, 149, startBorderless), startBorderless ? QMargins() : kFrame);
+    window.newNativeAtBorderSwitch = c.how == Remap::BorderOffNewNativeWindow;
+    const int prepared = wm.Count("prepare");
+    const int held = wm.Count("hold");
+    if (c.how == Remap::FromTheTray) {
+        keeper.HideToTray();
+        keeper.ShowFromTray();
+    } else if (c.how == Remap::FromTheTrayWhileIconified) {
+        // An iconified window is mapped anew, as one hidden to the tray.
+        keeper.MinimizeApp();
+        wm.Iconify();
+        keeper.ShowFromTray();
+        EXPECT_FALSE(keeper.AppMinimized());
+    } else {
+        SwitchBorder();
+    }
+    if (c.awaitsWithdraw) {
+        EXPECT_FALSE(window.visible) << "mapped while the manager still held the window";
+        EXPECT_EQ(wm.Count("prepare"), prepared);
+        wm.Withdraw();
+    }
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(wm.Count("prepare"), prepared + 1);
+    wm.Frame(window.frameless ? QMargins() : kFrame);
+    wm.Map();
+    window.RunLater();
+    EXPECT_EQ(wm.Count("hold"), held + 1);
+    EXPECT_TRUE(wm.StatesHeld());
+    EXPECT_EQ(keeper.OuterGeometry(), QRect(100, 80, 473, 149));
+    EXPECT_EQ(window.geometry, QRect(100, 80, 473, 149).marginsRemoved(window.frameless ? QMargins() : kFrame));
+    // Only the tray's show gives the window the keyboard.
+    EXPECT_EQ(wm.Count("focus"), c.focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, RemapTest,
+    testing::Values(RemapCase{"BorderOff", Remap::BorderOff, true, 0}, RemapCase{"BorderOn", Remap::BorderOn, true, 0},
+                    RemapCase{"BorderOffNewNativeWindow", Remap::BorderOffNewNativeWindow, false, 0},
+                    RemapCase{"FromTheTray", Remap::FromTheTray, true, 1},
+                    RemapCase{"FromTheTrayWhileIconified", Remap::FromTheTrayWhileIconified, true, 1}),
+    [](const testing::TestParamInfo<RemapCase>& i) { return i.param.name; });
+
+class UnansweredWithdrawTest : public KeeperTest, public testing::WithParamInterface<bool> {};
+
+// A manager that does not answer the unmap within a second is taken to have let go, at a
+// border switch and at a show from the tray; answered in time, the wait ends with the answer.
+TEST_P(UnansweredWithdrawTest, EndsAfterASecond) {
+    const bool fromTheTray = GetParam();
+    StartMapped(Place(100, 80), kFrame);
+    auto remap = [&] {
+        if (fromTheTray) {
+            keeper.HideToTray();
+            keeper.ShowFromTray();
+        } else {
+            SwitchBorder();
+        }
+    };
+    remap();
+    clock.AdvanceBy(999);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(wm.Count("taken-as-withdrawn"), 0);
+    clock.AdvanceBy(1);
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(wm.Count("taken-as-withdrawn"), 1);
+    wm.Map();
+    remap();
+    clock.AdvanceBy(500);
+    wm.Withdraw();
+    EXPECT_TRUE(window.visible);
+    clock.AdvanceBy(5000);
+    EXPECT_EQ(wm.Count("taken-as-withdrawn"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Remaps, UnansweredWithdrawTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "FromTheTray" : "BorderSwitch");
+                         });
+
+// Mutter does not iconify a skip-taskbar window and says so: the application is withdrawn.
+TEST_F(KeeperTest, WhereTheManagerDoesNotIconifyTheApplicationIsWithdrawn) {
+    wm.canIconify = false;
+    StartMapped(Place(100, 80), kFrame);
+    keeper.MinimizeApp();
+    EXPECT_TRUE(keeper.AppMinimized());
+    EXPECT_FALSE(window.visible);
+    EXPECT_FALSE(window.minimized);
+    EXPECT_FALSE(keeper.HiddenToTray());
+    wm.Withdraw();
+    keeper.RestoreApp();
+    EXPECT_FALSE(keeper.AppMinimized());
+    EXPECT_TRUE(window.visible);
+    wm.Map();
+    EXPECT_EQ(keeper.OuterGeometry(), QRect(100, 80, 473, 149));
+    EXPECT_EQ(wm.Count("focus"), 0);
+}
+
+struct IconifyCase {
+    const char* name;
+    bool answers;        // the desktop tells what it did
+    bool iconifiedInTime;  // the manager says so within the second
+    bool withdrawn;      // the window taken off the screen another way
+};
+
+void PrintTo(const IconifyCase& c, std::ostream* os) { *os << c.name; }
+
+class IconifyTest : public KeeperTest, public testing::WithParamInterface<IconifyCase> {};
+
+// An iconify the manager does not carry out within a second becomes a withdraw; one carried
+// out in time stays an iconify, and so does one on a desktop that tells nothing.
+TEST_P(IconifyTest, NotCarriedOutWithinASecondBecomesAWithdraw) {
+    const IconifyCase& c = GetParam();
+    wm.answers = c.answers;
+    StartMapped(Place(100, 80), kFrame);
+    keeper.MinimizeApp();
+    ASSERT_TRUE(window.visible);
+    ASSERT_TRUE(window.minimized);
+    clock.AdvanceBy(999);
+    EXPECT_TRUE(window.visible);
+    if (c.iconifiedInTime) wm.Iconify();
+    clock.AdvanceBy(1);
+    window.RunLater();
+    EXPECT_EQ(window.visible, !c.withdrawn);
+    clock.AdvanceBy(5000);
+    EXPECT_EQ(window.visible, !c.withdrawn);
+    EXPECT_TRUE(keeper.AppMinimized());
+    EXPECT_FALSE(keeper.HiddenToTray());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, IconifyTest,
+                         testing::Values(IconifyCase{"NotCarriedOut", true, false, true},
+                                         IconifyCase{"CarriedOutInTime", true, true, false},
+                                         IconifyCase{"ADesktopThatTellsNothing", false, false, false}),
+                         [](const testing::TestParamInfo<IconifyCase>& i) { return i.param.name; });
+
+// A desktop that tells nothing (the toolkit's own window handling, on Windows) has shown the
+// window once asked, with the frame it says at once: a move the user makes there is stored, and
+// the show from the tray gives the window the keyboard.
+TEST_F(KeeperTest, OnADesktopThatTellsNothingTheShownWindowIsTheUsersToMove) {
+    wm.answers = false;
+    wm.extents = kFrame;
+    Start(Place(320, 240));
+    ASSERT_EQ(window.geometry, QRect(321, 260, 471, 124));
+    window.Configure(QRect(482, 370, 471, 124));
+    EXPECT_EQ(keeper.OuterGeometry(), QRect(481, 350, 473, 149));
+    EXPECT_EQ(Stored(), QRect(481, 350, 473, 149));
+    keeper.HideToTray();
+    keeper.ShowFromTray();
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(window.geometry, QRect(482, 370, 471, 124));
+    EXPECT_EQ(wm.Count("focus"), 1);
+}
+
+// The toolkit iconifies a maximized window by taking the state off and putting it back, which
+// managers take for a wish to see it: it is withdrawn, and a restore maps it maximized again.
+TEST_F(KeeperTest, ARestoreKeepsAMaximizedWindowMaximized) {
+    StartMapped(Place(100, 80), kFrame);
+    window.MaximizeBy(QRect(1, 20, 1278, 775));
+    keeper.MinimizeApp();
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(window.calls.back(), "hide");
+    wm.Withdraw();
+    keeper.RestoreApp();
+    EXPECT_TRUE(window.visible);
+    EXPECT_TRUE(window.maximized);
+    EXPECT_EQ(window.nativeStates, Qt::WindowMaximized);
+    EXPECT_EQ(window.calls.back(), "raise");
+    EXPECT_EQ(window.calls.end()[-2], "show-maximized");
+}
+
+// The tray's show on a window that is on the screen and maximized: normal size, the keyboard.
+TEST_F(KeeperTest, TheTraysShowEndsAMaximizedState) {
+    StartMapped(Place(100, 80), kFrame);
+    window.MaximizeBy(QRect(1, 20, 1278, 775));
+    keeper.ShowFromTray();
+    EXPECT_FALSE(window.maximized);
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(wm.Count("focus"), 1);
+}
+
+// The two conditions change independently: a window hidden to the tray stays hidden through
+// the application's minimize and restore; only the tray shows it again.
+TEST_F(KeeperTest, AWindowHiddenToTheTrayStaysHiddenThroughARestore) {
+    StartMapped(Place(100, 80), kFrame);
+    keeper.HideToTray();
+    wm.Withdraw();
+    const int prepared = wm.Count("prepare");
+    keeper.MinimizeApp();
+    keeper.RestoreApp();
+    window.RunLater();
+    EXPECT_FALSE(window.visible);
+    EXPECT_TRUE(keeper.HiddenToTray());
+    EXPECT_FALSE(keeper.AppMinimized());
+    EXPECT_EQ(wm.Count("prepare"), prepared);
+    keeper.MinimizeApp();
+    keeper.ShowFromTray();
+    EXPECT_TRUE(window.visible);
+    EXPECT_FALSE(window.minimized);
+    EXPECT_FALSE(keeper.AppMinimized());
+    EXPECT_FALSE(keeper.HiddenToTray());
+}
+
+// ---- the title bar's minimize box ----
+
+enum class Before { Nothing, OurMinimizeAndRestore, OurMinimize };
+
+struct MinimizeBoxCase {
+    const char* name;
+    Before before;
+    bool tray;
+    bool hiddenToTray, appMinimized;
+};
+
+void PrintTo(const MinimizeBoxCase& c, std::ostream* os) { *os << c.name; }
+
+class MinimizeBoxTest : public KeeperTest, public testing::WithParamInterface<MinimizeBoxCase> {};
+
+// The minimize box hides the window to the tray without minimizing the application (where
+// there is no tray it stays minimized instead); the program's own iconify is not taken for it.
+TEST_P(MinimizeBoxTest, HidesToTheTray) {
+    const MinimizeBoxCase& c = GetParam();
+    window.tray = c.tray;
+    StartMapped(Place(100, 80), kFrame);
+    switch (c.before) {
+    case Before::Nothing:
+        window.MinimizeBox();
+        break;
+    case Before::OurMinimizeAndRestore:
+        // Before the manager has said it iconified the window.
+        keeper.MinimizeApp();
+        keeper.RestoreApp();
+        ASSERT_FALSE(window.minimized);
+        window.MinimizeBox();
+        break;
+    case Before::OurMinimize:
+        keeper.MinimizeApp();
+        break;
+    }
+    window.RunLater();
+    EXPECT_EQ(keeper.HiddenToTray(), c.hiddenToTray);
+    EXPECT_EQ(keeper.AppMinimized(), c.appMinimized);
+    EXPECT_EQ(window.visible, !c.hiddenToTray);
+    EXPECT_EQ(window.minimized, !c.hiddenToTray);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, MinimizeBoxTest,
+    testing::Values(MinimizeBoxCase{"OnTheShownWindow", Before::Nothing, true, true, false},
+                    MinimizeBoxCase{"RightAfterOurRestore", Before::OurMinimizeAndRestore, true, true, false},
+                    MinimizeBoxCase{"OurOwnIconify", Before::OurMinimize, true, false, true},
+                    MinimizeBoxCase{"WithoutATray", Before::Nothing, false, false, true}),
+    [](const testing::TestParamInfo<MinimizeBoxCase>& i) { return i.param.name; });
+
+}  // namespace
+}  // namespace mivo
