@@ -21,6 +21,7 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 say() { echo "with-wayland: $*" >&2; }
 skip() { say "SKIPPED: $*"; exit 77; }
 
@@ -37,16 +38,6 @@ chmod 700 "$SESSION_DIR/run"
 
 started=()
 cmd_pid=
-
-stop_pid() {
-    local pid=$1 i
-    kill "$pid" 2>/dev/null || return 0
-    for i in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.05
-    done
-    kill -KILL "$pid" 2>/dev/null
-}
 
 cleanup() {
     trap - EXIT INT TERM HUP

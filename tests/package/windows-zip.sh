@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work"
 app=$work/mivo
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$root/tests/env/lib.sh"
 
 for f in mivo.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll set.ini mivo.ico \
          libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
