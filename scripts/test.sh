@@ -27,8 +27,14 @@ source "$root/scripts/test-runs.sh"
 # Qt for Windows takes minutes to build on a new machine (it is cached after that): it builds
 # on half the cores while the Linux tests, which mostly wait on the X server, run.
 echo "== Qt for Windows in the background (built once, then cached; its output: $MIVO_TEST_LOGS/windows-qt.out)"
-MIVO_JOBS=$(( (jobs + 1) / 2 )) bash "$root/scripts/windows.sh" --qt-only >"$MIVO_TEST_LOGS/windows-qt.out" 2>&1 &
+# It runs in a process group of its own (a background job would ignore Ctrl+C), which an
+# interrupted or failed test command stops.
+MIVO_JOBS=$(( (jobs + 1) / 2 )) setsid bash "$root/scripts/windows.sh" --qt-only >"$MIVO_TEST_LOGS/windows-qt.out" 2>&1 &
 qt_build=$!
+stop_qt_build() { kill -TERM -- "-$qt_build" 2>/dev/null || true; }
+trap stop_qt_build EXIT
+trap 'stop_qt_build; exit 130' INT
+trap 'stop_qt_build; exit 143' TERM
 
 echo "== tests"
 ctest_run main bash "$root/tests/env/with-session.sh" \
