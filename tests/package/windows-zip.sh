@@ -19,6 +19,15 @@ for f in mivo.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll s
          libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   [ -f "$app/$f" ] || fail "the zip has no $f"
 done
+# The licences: mivo's, Qt's, the compiler runtime's, and every file the list names.
+for f in licenses/README.txt licenses/mivo.txt licenses/qt/LGPL-3.0-only.txt \
+         licenses/gcc-runtime.txt licenses/mingw-w64.txt; do
+  [ -s "$app/$f" ] || fail "the zip has no $f"
+done
+cmp -s <(tr -d '\r' <"$app/licenses/mivo.txt") "$root/LICENSE" || fail "licenses/mivo.txt is not LICENSE"
+for f in $(grep -o '[A-Za-z0-9/_.-]*\.txt' "$app/licenses/README.txt" | sort -u); do
+  [ -s "$app/licenses/$f" ] || fail "licenses/README.txt names $f, which the zip lacks"
+done
 
 # set.ini: not UTF-8, and in GB18030 exactly the default of data/set.ini.
 if iconv -f UTF-8 -t UTF-8 "$app/set.ini" >/dev/null 2>&1 && LC_ALL=C grep -q $'[\x80-\xff]' "$app/set.ini"; then
