@@ -11,6 +11,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${MIVO_JOBS:-$(nproc)}
+# The GUI tests run on MIVO_DISPLAYS private desktops side by side (tests/env/with-session.sh
+# --displays), each test on one of its own; they mostly wait on the X server.
+displays=${MIVO_DISPLAYS:-$(( jobs >= 6 ? jobs / 3 : 2 ))}
 bash "$root/scripts/setup.sh" build run package test windows
 
 echo "== build"
@@ -27,20 +30,27 @@ source "$root/scripts/test-runs.sh"
 # Qt for Windows takes minutes to build on a new machine (it is cached after that): it builds
 # on half the cores while the Linux tests, which mostly wait on the X server, run.
 echo "== Qt for Windows in the background (built once, then cached; its output: $MIVO_TEST_LOGS/windows-qt.out)"
-MIVO_JOBS=$(( (jobs + 1) / 2 )) bash "$root/scripts/windows.sh" --qt-only >"$MIVO_TEST_LOGS/windows-qt.out" 2>&1 &
+# It runs in a process group of its own (a background job would ignore Ctrl+C), which an
+# interrupted or failed test command stops.
+MIVO_JOBS=$(( (jobs + 1) / 2 )) setsid bash "$root/scripts/windows.sh" --qt-only >"$MIVO_TEST_LOGS/windows-qt.out" 2>&1 &
 qt_build=$!
+stop_qt_build() { kill -TERM -- "-$qt_build" 2>/dev/null || true; }
+trap stop_qt_build EXIT
+trap 'stop_qt_build; exit 130' INT
+trap 'stop_qt_build; exit 143' TERM
 
 echo "== tests"
-ctest_run main bash "$root/tests/env/with-session.sh" \
+ctest_run main bash "$root/tests/env/with-session.sh" --displays "$displays" \
   ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows|wm' || true
 
-# Each manager in a private desktop of its own, MIVO_WM_JOBS (4) of them at a time; each
-# run's output is shown when it has ended.
+# Each manager on MIVO_WM_DISPLAYS (1) private desktops of its own, MIVO_WM_JOBS (4) managers
+# at a time; each run's output is shown when it has ended.
 echo "== the window under each window manager of the matrix"
 wm_matrix=(openbox kwin mutter xfwm4 marco icewm fluxbox i3)
 wm_run() {
-  MIVO_WM=$1 ctest_run "wm-$1" bash "$root/tests/env/with-session.sh" \
-    ctest --test-dir "$root/build" --output-on-failure --timeout 120 -L wm >/dev/null 2>&1
+  local n=${MIVO_WM_DISPLAYS:-1}
+  MIVO_WM=$1 ctest_run "wm-$1" bash "$root/tests/env/with-session.sh" --displays "$n" \
+    ctest --test-dir "$root/build" --output-on-failure --timeout 120 -j"$n" -L wm >/dev/null 2>&1
 }
 # (The Qt build runs in the background too: only the matrix's own runs are counted and waited for.)
 wm_pids=()
@@ -68,7 +78,7 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMIVO_TESTS
   -DMIVO_SANITIZE=address,undefined >/dev/null
 cmake --build "$root/build-sanitize" -j"$jobs"
 (source "$root/tests/sanitizers/sanitizer-env.sh" &&
-  ctest_run sanitize bash "$root/tests/env/with-session.sh" \
+  ctest_run sanitize bash "$root/tests/env/with-session.sh" --displays "$displays" \
     ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows|wm') || true
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then

@@ -33,6 +33,7 @@
 # itself runs on the first desktop, s0. One desktop (the default) is described the same way.
 set -u
 
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 say() { echo "with-session${slot_name:+[$slot_name]}: $*" >&2; }
 
 displays=1
@@ -64,16 +65,6 @@ chmod 700 "$SESSION_DIR/run"
 
 started=()   # our children, stopped in reverse order
 cmd_pid=
-
-stop_pid() {
-    local pid=$1 i
-    kill "$pid" 2>/dev/null || return 0
-    for i in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.05
-    done
-    kill -KILL "$pid" 2>/dev/null
-}
 
 cleanup() {
     trap - EXIT INT TERM HUP
