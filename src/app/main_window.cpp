@@ -7,6 +7,7 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -41,6 +42,7 @@ namespace mivo {
 
 void OpenNameListEditor(DialogHost& host);
 void OpenOtherSettings(DialogHost& host);
+void OpenClassBook(DialogHost& host);
 
 namespace {
 
@@ -122,6 +124,7 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     scheduler_ = services_.scheduler ? std::move(services_.scheduler)
                                      : std::make_unique<QtScheduler>();
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
+    roll_->UseSettings([this] { return SettingsFile(); });
     windowState_ = services_.windowState ? std::move(services_.windowState) : CreateWindowState();
     kept_ = std::make_unique<KeptWidget>(*this);
     keeperClock_ = std::make_unique<QtScheduler>();
@@ -207,6 +210,8 @@ void TFrmMain_mivo::CreateMenus() {
     add(N7, "N7", "窗口透明", &TFrmMain_mivo::N7Toggled);
     N5->setCheckable(true);
     N7->setCheckable(true);
+    // The first seven and the last keep their places.
+    add(N12, "N12", "点名管理", &TFrmMain_mivo::N12Click);
     N2 = PopupMenu1->addSeparator();
     N2->setObjectName(QStringLiteral("N2"));
     add(N8, "N8", "关于", &TFrmMain_mivo::N8Click);
@@ -216,6 +221,9 @@ void TFrmMain_mivo::CreateMenus() {
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     MenuItem1 = PopupMenu2->addAction(QStringLiteral("显示窗口"));
     MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+    MenuItem3 = PopupMenu2->addAction(QStringLiteral("点名管理"));
+    MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
+    connect(MenuItem3, &QAction::triggered, this, [this] { N12Click(); });
     MenuItem2 = PopupMenu2->addAction(QStringLiteral("退出"));
     MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
     connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
@@ -288,6 +296,7 @@ void TFrmMain_mivo::ShowIcons() {
     if (iconsShown_) return;
     iconsShown_ = true;
     roll_->EnsurePass();
+    roll_->EnsureBook();
     const QIcon icon = AppIcon();
     setWindowIcon(icon);
     TrayIcon1->setIcon(icon);
@@ -449,8 +458,10 @@ void TFrmMain_mivo::PlayEndSound() {
 }
 
 LocalTime TFrmMain_mivo::Now() const {
-    const QTime t = QTime::currentTime();
-    return {t.hour(), t.minute(), t.second()};
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTime t = now.time();
+    const QDate d = now.date();
+    return {t.hour(), t.minute(), t.second(), d.year(), d.month(), d.day()};
 }
 
 // ---- visibility ----
@@ -701,6 +712,9 @@ void TFrmMain_mivo::OpenDialog(const std::function<void()>& open) {
 
 void TFrmMain_mivo::N3Click() { OpenDialog([this] { OpenNameListEditor(*this); }); }
 void TFrmMain_mivo::N6Click() { OpenDialog([this] { OpenOtherSettings(*this); }); }
+void TFrmMain_mivo::N12Click() {
+    OpenDialog([this] { OpenClassBook(*this); });
+}
 
 void TFrmMain_mivo::N8Click() {
     const std::string first = UnscrambleText(AboutTextOne(), 0);

@@ -53,6 +53,8 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction *N11 = nullptr, *N9 = nullptr, *N3 = nullptr, *N6 = nullptr, *N1 = nullptr,
             *N5 = nullptr, *N7 = nullptr, *N2 = nullptr, *N8 = nullptr, *N4 = nullptr;
+    QAction* N12 = nullptr;        // 点名管理, the class book
+    QAction* MenuItem3 = nullptr;  // the same in the tray icon's menu
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QAction *MenuItem1 = nullptr, *MenuItem2 = nullptr;
@@ -70,6 +72,7 @@ public:
     void N7Click();
     void N8Click();
     void N4Click();
+    void N12Click();
     void MenuItem1Click();
     void MenuItem2Click();
     void HotKeyMessage(uint16_t key, uint16_t modifiers);

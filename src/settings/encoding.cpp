@@ -242,6 +242,18 @@ std::string SanitizeUtf8(std::string_view s) {
     return out;
 }
 
+bool ReadsAsGb18030(std::string_view bytes, const Utf8Survey& survey) {
+    if (!survey.Mostly()) return true;
+    return survey.stray == 0 && survey.high > 0 && Gb18030ReadsBetter(bytes);
+}
+
+std::string DecodeTextFile(std::string_view bytes) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kBom)) return SanitizeUtf8(bytes.substr(kBom.size()));
+    if (ReadsAsGb18030(bytes, SurveyUtf8(bytes))) return Gb18030ToUtf8(bytes);
+    return SanitizeUtf8(bytes);
+}
+
 // Code page 936 goes through the program's own table on every system: the C library's
 // converter differs from release to release (and Windows' own, and Wine's, from both), and
 // a file must read and write the same wherever it is opened.

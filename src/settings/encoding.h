@@ -38,6 +38,14 @@ Utf8Survey SurveyUtf8UntilDecided(std::string_view s);
 // non-ASCII byte: a file that long has told its encoding well before.
 bool Gb18030ReadsBetter(std::string_view validUtf8);
 
+// How bytes without a byte-order mark are read: UTF-8 but for a few stray bytes is UTF-8,
+// other bytes are GB18030, and bytes that are both take the more plausible reading.
+bool ReadsAsGb18030(std::string_view bytes, const Utf8Survey& survey);
+
+// A whole text file as set.ini is read, made UTF-8: after a byte-order mark UTF-8, else in
+// the encoding ReadsAsGb18030 finds; stray bytes become U+FFFD.
+std::string DecodeTextFile(std::string_view bytes);
+
 // Every byte that is not part of a well-formed sequence becomes U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
 

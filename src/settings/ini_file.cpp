@@ -66,12 +66,9 @@ std::string OneLine(std::string_view s) {
     return out;
 }
 
-// The encoding a file without a BOM is read in: UTF-8 but for a few stray bytes is UTF-8,
-// other bytes are GB18030, and bytes that are both take the more plausible reading.
+// The encoding a file without a BOM is read in.
 TextEncoding Detected(std::string_view bytes, const encoding::Utf8Survey& survey) {
-    if (!survey.Mostly()) return TextEncoding::Gb18030;
-    if (survey.stray == 0 && survey.high > 0 && encoding::Gb18030ReadsBetter(bytes)) return TextEncoding::Gb18030;
-    return TextEncoding::Utf8;
+    return encoding::ReadsAsGb18030(bytes, survey) ? TextEncoding::Gb18030 : TextEncoding::Utf8;
 }
 
 bool IsAscii(std::string_view s) {
@@ -522,9 +519,41 @@ void IniFile::WriteStrings(std::string_view section, const std::vector<Entry>& e
 
 void IniFile::WriteStrings(const std::vector<Placed>& entries) {
     if (!LoadWhole()) throw WriteError(file_io::FullPath(path_));
-    parsed_ = false;
-    for (const Placed& entry : entries) Put(OneLine(entry.section), OneLine(entry.key), OneLine(entry.value));
-    Commit();
+    bool changed = false;
+    for (const Placed& entry : entries) {
+        if (!entry.remove) {
+            parsed_ = false;  // from here the lines may hold what is not in the file
+            Put(OneLine(entry.section), OneLine(entry.key), OneLine(entry.value));
+            changed = true;
+        } else if (Erase(OneLine(entry.section), OneLine(entry.key))) {
+            parsed_ = false;
+            changed = true;
+        }
+    }
+    if (changed) Commit();
+}
+
+bool IniFile::Erase(const std::string& sectionName, const std::string& keyName) {
+    const Place place = Locate(sectionName, keyName);
+    if (place.section == Place::npos || (!keyName.empty() && place.key == Place::npos))
+        return false;
+    const auto at = [this](std::size_t i) {
+        return lines_.begin() + static_cast<std::ptrdiff_t>(i);
+    };
+    if (keyName.empty()) {
+        lines_.erase(at(place.section), at(place.sectionEnd));
+    } else {
+        std::size_t kept = place.key;
+        for (std::size_t i = place.key; i < place.sectionEnd; ++i) {
+            if (lines_[i].GetKind() == Line::Kind::Entry && SameName(lines_[i].Name(), keyName))
+                continue;
+            if (kept != i) lines_[kept] = std::move(lines_[i]);
+            ++kept;
+        }
+        lines_.erase(at(kept), at(place.sectionEnd));
+    }
+    located_ = false;
+    return true;
 }
 
 void IniFile::Put(const std::string& sectionName, const std::string& keyName, const std::string& text) {

@@ -76,10 +76,14 @@ public:
     };
     void WriteStrings(std::string_view section, const std::vector<Entry>& entries);
     // The same across sections (the editor's rename writes a class name and datanameone).
+    // An entry with `remove` takes the key out of its section instead (every entry of it
+    // there), or with an empty key the whole section, header and all; what is not in the
+    // file is not written for. Nothing but removals of what is not there writes nothing.
     struct Placed {
         std::string_view section;
         std::string_view key;
         std::string value;
+        bool remove = false;
     };
     void WriteStrings(const std::vector<Placed>& entries);
 
@@ -197,6 +201,9 @@ private:
     std::string Serialize(bool bom, std::vector<std::size_t>& starts) const;
     // Puts one entry into the lines; Commit writes them to the file.
     void Put(const std::string& sectionName, const std::string& keyName, const std::string& text);
+    // Takes a key's entries, or a whole section when `keyName` is empty, out of the lines;
+    // false when there was nothing to take.
+    bool Erase(const std::string& sectionName, const std::string& keyName);
     void Commit();
 };
 

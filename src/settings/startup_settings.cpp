@@ -68,6 +68,7 @@ WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, SharedTe
     // The class number is used as the key text as it stands: "01" is not class 1.
     const std::string current = ini.ReadString(kSet, "datanameone", "1");
     classList = ini.ReadShared("data", current);
+    state.ClassKey = current;
     return w;
 }
 

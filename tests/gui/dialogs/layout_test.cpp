@@ -2,22 +2,29 @@
 // dialog, and a screenshot of each dialog is kept for a look by eye.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QCheckBox>
-#include <QLineEdit>
-#include <QListWidget>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <cstring>
 
-#include "dialogs/font_dialog.h"
-#include "dialogs/number_edit.h"
-#include "dialogs/name_list_editor.h"
-#include "dialogs/other_settings.h"
-#include "test_host.h"
 #include "../../support/x11_frame.h"
+#include "dialogs/class_book_dialog.h"
+#include "dialogs/font_dialog.h"
+#include "dialogs/name_list_editor.h"
+#include "dialogs/number_edit.h"
+#include "dialogs/other_settings.h"
+#include "settings/ini_file.h"
+#include "settings/startup_settings.h"
+#include "test_host.h"
 
 namespace mivo::test {
 namespace {
@@ -69,6 +76,76 @@ TEST_F(LayoutTest, NameListEditor) {
     Shoot(&dialog, "name_list_editor");
     EXPECT_EQ(dialog.focusWidget(), dialog.Memo1);
     ExpectCaptionsFit(&dialog);
+}
+
+// The class buttons and the import came in beside the editor's controls: those stand where
+// they always stood, and nothing new covers them or a count of a million names.
+TEST_F(LayoutTest, NameListEditorNewButtonsMoveAndCoverNothing) {
+    WriteSetIni(
+        "[set]\ndatanamegs=2\ndatanameone=0\n[dataname]\n0=高一(1)班\n1=高一(2)班\n[data]\n0=|"
+        "张三\n");
+    TForm_setname dialog(*host);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.size(), QSize(374, 548));
+    EXPECT_EQ(dialog.Label1->pos(), QPoint(24, 16));
+    EXPECT_EQ(dialog.ComboBox1->geometry(), QRect(80, 11, 145, 22));
+    EXPECT_EQ(dialog.Button2->pos(), QPoint(240, 9));
+    EXPECT_EQ(dialog.Label5->pos(), QPoint(26, 41));
+    EXPECT_EQ(dialog.Memo1->geometry(), QRect(24, 59, 329, 430));
+    EXPECT_EQ(dialog.Button1->pos(), QPoint(136, 509));
+    const QRect count(dialog.Label5->pos(),
+                      QSize(dialog.Label5->fontMetrics().horizontalAdvance("(共计：1000000)"),
+                            dialog.Label5->height()));
+    const QRect old[] = {dialog.Label1->geometry(),  dialog.ComboBox1->geometry(),
+                         dialog.Button2->geometry(), count,
+                         dialog.Memo1->geometry(),   dialog.Button1->geometry()};
+    const QPushButton* added[] = {dialog.Button3, dialog.Button4, dialog.Button5, dialog.Button6};
+    for (const QPushButton* b : added) {
+        EXPECT_TRUE(dialog.rect().contains(b->geometry())) << b->objectName().toStdString();
+        for (const QRect& r : old)
+            EXPECT_FALSE(b->geometry().intersects(r)) << b->objectName().toStdString();
+        for (const QPushButton* other : added) {
+            if (other != b) {
+                EXPECT_FALSE(b->geometry().intersects(other->geometry()))
+                    << b->objectName().toStdString();
+            }
+        }
+    }
+    ExpectCaptionsFit(&dialog);
+}
+
+TEST_F(LayoutTest, ClassBook) {
+    WriteSetIni(
+        "[set]\ndatanamegs=1\ndatanameone=0\nshunxu=1\nkeeprecord=1\n[dataname]\n0=高一(1)班\n"
+        "[data]\n0=|张三|李四|王五|欧阳明月|Smith|单田芳|曾小贤\n"
+        "[absent]\n0=|20250901|李四|\n[reading]\ntable=|单|善|曾小贤|增小贤|\n");
+    SharedText classList;
+    ReadStartupSettings(IniFile(SetIniPath()), host->state, classList);
+    host->roll.UseSettings([] { return SetIniPath(); });
+    host->roll.LoadStartClass(std::move(classList));
+    for (int minute = 0; minute < 9; ++minute) {
+        host->view.now = {8, 10 + minute * 3, 5, 2025, 9, 1};
+        host->roll.N11Click();
+    }
+    TForm_book dialog(*host);
+    EXPECT_EQ(dialog.windowTitle(), "点名管理");
+    const QStringList tabs = {"今日缺席", "点名记录", "读音"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dialog.PageControl1->tabText(i), tabs[i]);
+    const char* shots[] = {"class_book_absent", "class_book_record", "class_book_readings"};
+    for (int i = 0; i < 3; ++i) {
+        dialog.PageControl1->setCurrentIndex(i);
+        Shoot(&dialog, shots[i]);
+        ExpectCaptionsFit(&dialog);
+    }
+    // The record's columns show their text whole.
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < dialog.StringGrid1->rowCount(); ++r) {
+            const QTableWidgetItem* item = dialog.StringGrid1->item(r, c);
+            EXPECT_GE(dialog.StringGrid1->columnWidth(c),
+                      dialog.StringGrid1->fontMetrics().horizontalAdvance(item->text()))
+                << item->text().toStdString();
+        }
 }
 
 // The names of the atoms in a window property of atoms.

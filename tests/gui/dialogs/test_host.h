@@ -34,9 +34,11 @@ public:
     void SetCountdownVisible(bool) override {}
     void MinimizeApp() override {}
     void RestoreApp() override {}
-    void Speak(const std::string&) override {}
+    void Speak(const std::string& t) override { spoken.push_back(t); }
     void PlayEndSound() override {}
-    LocalTime Now() const override { return {}; }
+    LocalTime Now() const override { return now; }
+    std::vector<std::string> spoken;
+    LocalTime now{9, 0, 0, 2025, 9, 1};  // the day the class book's marks are for
 };
 
 class FakeHotkeys : public HotkeyService {
