@@ -490,6 +490,7 @@ void TFrmMain_mivo::SetCountdownVisible(bool visible) {
 void TFrmMain_mivo::MinimizeApp() {
     if (appMinimized_) return;
     appMinimized_ = true;
+    iconifyTakenBack_ = false;  // the iconify still coming answers this one
     restoreMaximized_ = isMaximized();
     if (!hiddenToTray_ && isVisible()) Iconify();
 }
@@ -518,17 +519,22 @@ void TFrmMain_mivo::RestoreApp() {
         // Brought back from the iconified state, as the manager keeps it; the window takes
         // no keyboard input, so no manager gives it the focus (managers do not all answer
         // a withdraw of an iconified window, so it is not mapped anew).
+        iconifyTakenBack_ = iconifyAsked_;
         iconifyAsked_ = false;
-        if (restoreMaximized_)
-            showMaximized();
-        else
-            showNormal();
-        raise();
-        FitToTarget();
+        ShowRestored();
         return;
     }
     Withdraw();
     ShowKeepingState(false);
+}
+
+void TFrmMain_mivo::ShowRestored() {
+    if (restoreMaximized_)
+        showMaximized();
+    else
+        showNormal();
+    raise();
+    FitToTarget();
 }
 
 void TFrmMain_mivo::Speak(const std::string& text) { SpeakCalledName(state_, *speechVoice_, text); }
@@ -589,6 +595,7 @@ void TFrmMain_mivo::Withdraw() {
 void TFrmMain_mivo::Mapped() {
     if (!isVisible()) return;
     mapped_ = true;
+    iconifyTakenBack_ = false;  // shown by the manager: the iconify came before the restore
     windowState_->HoldStates();
     // Wherever the manager put the window it maps, it goes where it was.
     if (!target_ && placed_ && !isMaximized()) target_ = placed_;
@@ -605,7 +612,7 @@ void TFrmMain_mivo::Iconified() {
 }
 
 void TFrmMain_mivo::Withdrawn() {
-    iconifyAsked_ = false;  // whatever of the iconify was still coming has come
+    iconifyAsked_ = iconifyTakenBack_ = false;  // whatever of the iconify was still coming has come
     if (!awaitingWithdraw_) return;
     awaitingWithdraw_ = false;
     if (showPending_) {
@@ -618,7 +625,7 @@ void TFrmMain_mivo::Withdrawn() {
 
 void TFrmMain_mivo::HideToTray() {
     hiddenToTray_ = true;
-    showPending_ = false;
+    showPending_ = iconifyTakenBack_ = false;
     Withdraw();
 }
 
@@ -631,6 +638,15 @@ void TFrmMain_mivo::changeEvent(QEvent* event) {
     }
     if (event->type() != QEvent::WindowStateChange) return;
     if (!isMinimized()) return;
+    if (iconifyTakenBack_) {
+        // The iconify the restore took back, carried out late: the window comes back.
+        iconifyTakenBack_ = false;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && isMinimized() && !appMinimized_ && !hiddenToTray_ && !awaitingWithdraw_)
+                ShowRestored();
+        });
+        return;
+    }
     // An iconify we asked for, or the state of a minimized application: ours. So is the
     // late answer to an iconify heard while the window is being withdrawn, or once it is:
     // nobody clicks the minimize box of a window that is not on the screen.

@@ -135,6 +135,7 @@ private:
     void HideToTray();
     void Withdraw();
     void Iconify();
+    void ShowRestored();  // brought back from the iconified state
     void ScheduleShape();
     void UpdateShape();
     void ApplyLabelColors();
@@ -206,6 +207,9 @@ private:
     bool userGeometry_ = false;  // moved or resized by the user since
     // Asked of the manager and not yet answered.
     bool iconifyAsked_ = false;
+    // The application was restored before the manager carried out its iconify, which it
+    // still does: the window is brought back once it has.
+    bool iconifyTakenBack_ = false;
     bool awaitingWithdraw_ = false;
     bool showPending_ = false, activatePending_ = false;
     bool focusOnMap_ = false;

@@ -85,6 +85,33 @@ void MinimizeBox(QWidget* w) {
     xcb_flush(X());
 }
 
+// Returns once the manager has dealt with what it was sent before: it answers a request
+// for the frame of a window it does not manage, in turn.
+void ManagerCaughtUp() {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(X())).data->root;
+    const xcb_window_t probe = xcb_generate_id(X());
+    xcb_create_window(X(), XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = probe;
+    e.type = Atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(X(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(X());
+    const bool answered = QTest::qWaitFor([&] {
+        auto* r = xcb_get_property_reply(
+            X(), xcb_get_property(X(), 0, probe, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        const bool set = r && r->format == 32;
+        free(r);
+        return set;
+    }, 10000);
+    xcb_destroy_window(X(), probe);
+    xcb_flush(X());
+    ASSERT_TRUE(answered) << "the manager did not answer a request for the frame extents";
+}
+
 const char* kThreeNames =
     "datanameone=0\n"
     "shunxu=1\n"
@@ -569,6 +596,12 @@ TEST_F(WindowManagerTest, TheMinimizeBoxRightAfterOurRestoreHidesToTheTray) {
     for (int afterMs : {50, 400}) {
         SCOPED_TRACE(testing::Message() << "minimize box " << afterMs << " ms after the restore");
         hotkeys->Press(114, 0);
+        // Restored only once the manager has carried out the iconify: one still to come
+        // after the restore is the program's own, not the minimize box.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const std::vector<uint32_t> s = Property(window.get(), "WM_STATE", Atom("WM_STATE"));
+            return !s.empty() && s[0] == 3;  // IconicState
+        }, 10000)) << "the manager never iconified the window";
         Settle();
         hotkeys->Press(114, 0);
         QTest::qWait(afterMs);
@@ -582,6 +615,30 @@ TEST_F(WindowManagerTest, TheMinimizeBoxRightAfterOurRestoreHidesToTheTray) {
         Settle(600);
         ASSERT_TRUE(window->isVisible());
     }
+}
+
+// F3 twice before the manager has carried out the first one's iconify (a busy machine): the
+// iconify still comes, after the restore, and the window comes back on the screen. Before,
+// the late iconify was taken for the minimize box and the window went to the tray.
+TEST_F(WindowManagerTest, AnIconifyTakenBackBeforeTheManagerCarriedItOutBringsTheWindowBack) {
+    WriteIni(std::string("[set]\n") + kThreeNames);
+    StartShown();
+    // The manager is held off until both presses are through: in between the window only
+    // sends requests the server carries out itself (the iconify's message, the map of a
+    // mapped window, a configure the manager gets as a request), and waits for no client.
+    xcb_grab_server(X());
+    hotkeys->Press(114, 0);
+    hotkeys->Press(114, 0);
+    xcb_ungrab_server(X());
+    xcb_flush(X());
+    ASSERT_FALSE(window->AppMinimized());
+    ManagerCaughtUp();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const std::vector<uint32_t> s = Property(window.get(), "WM_STATE", Atom("WM_STATE"));
+        return !s.empty() && s[0] == 1 && window->isVisible() && !window->isMinimized();
+    }, 5000)) << "the window did not come back";
+    EXPECT_FALSE(window->HiddenToTray());
+    EXPECT_FALSE(window->AppMinimized());
 }
 
 TEST_F(WindowManagerTest, TakesNoKeyboardUntilClickedThenEscStopsAutomaticCalling) {
