@@ -184,11 +184,13 @@ TEST_F(WindowManagerTest, TheFrameThatAnswersAMapIsToldBeforeTheMoveThatFollowsI
     state->Watch(&w, std::move(events));
     const QPoint before = w.geometry().topLeft();
 
-    // The manager held off until the test has given its two answers, in one go: the
-    // extents, then the window 41 px lower.
+    // The manager is held off until the test has given its two answers in its place: the
+    // extents, then the window 41 px lower. The window is not shown: a show would reach the
+    // manager, and a widget's first show may wait for other clients (style plugins have
+    // connections of their own); the request for the extents and the answers are requests
+    // the server carries out itself.
     xcb_grab_server(X());
     state->PrepareToMap();
-    w.show();
     const uint32_t extents[4] = {0, 0, 41, 0};
     xcb_change_property(X(), XCB_PROP_MODE_REPLACE, id, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
                         extents);
