@@ -750,13 +750,16 @@ void TFrmMain_mivo::FitToTarget() {
     }
 }
 
+bool TFrmMain_mivo::MaximizedNow() const { return isMaximized() || windowState_->Maximized(); }
+
 void TFrmMain_mivo::FrameChanged() {
     if (awaitingWithdraw_) return;
     const std::optional<QMargins> frame = windowState_->FrameExtents();
     if (!frame || (!target_ && *frame == extents_)) return;
     // A frame of another size (a look switched, a manager that drops the frame of a shaped
-    // window) leaves the outer place and size as they were.
-    if (!target_ && !isMaximized()) target_ = OuterGeometry();
+    // window) leaves the outer place and size as they were. Not so the frame of a maximize,
+    // which the manager changes before the toolkit has heard of the state: its word counts.
+    if (!target_ && !MaximizedNow()) target_ = OuterGeometry();
     FitToTarget();
 }
 
@@ -795,10 +798,12 @@ void TFrmMain_mivo::NoteGeometry() {
     };
     if (windowState_->ConfigureStale() || earlier()) {
         // Left there, the window would stay off its place: put back once where it was.
-        if (!target_ && placed_ && !refitted_ && isVisible() && !isMaximized() && !isMinimized() && mapped_) {
+        if (!target_ && placed_ && !refitted_ && isVisible() && !MaximizedNow() && !isMinimized() && mapped_) {
             refitted_ = true;
             QTimer::singleShot(0, this, [this] {
-                if (target_ || !placed_ || geometry() == askedClient_ || !mapped_ || isMinimized()) return;
+                if (target_ || !placed_ || geometry() == askedClient_ || !mapped_ || isMinimized() ||
+                    MaximizedNow())
+                    return;
                 target_ = placed_;
                 FitToTarget();
             });

@@ -142,6 +142,8 @@ private:
     void FitToTarget();
     void NoteGeometry();
     bool BelowSmallest() const;
+    // Maximized as the toolkit knows it, or already as the manager says.
+    bool MaximizedNow() const;
     // What the window manager did with the window.
     void Mapped();
     void Iconified();

@@ -458,6 +458,24 @@ TEST_F(AnsweringManagerTest, AnIconifyTheManagerDoesNotCarryOutBecomesAWithdraw)
     EXPECT_TRUE(window->isMinimized());
 }
 
+// The user maximizes the window through the manager, which changes the frame first and
+// lists the state after it; the toolkit hears of the state later still. The manager's word
+// counts: the window is neither fitted back into its outer rectangle at the new frame nor
+// put back when the maximize's configure crossed a request of the program's (either would
+// undo the maximize).
+TEST_F(AnsweringManagerTest, AManagersMaximizeIsLeftAloneThoughTheToolkitHearsOfItLast) {
+    WriteIni(std::string("[set]\nformleft=200\nformtop=150\n") + kThreeNames);
+    StartMapped(QMargins(5, 29, 5, 5));
+    const QRect before = window->geometry();
+    wm->maximized = true;
+    wm->Frame(QMargins(0, 24, 0, 0));
+    EXPECT_EQ(window->geometry(), before) << "fitted back at the maximized frame";
+    wm->staleConfigure = true;
+    window->setGeometry(0, 24, 1280, 776);  // the maximize's configure
+    Settle(100);
+    EXPECT_EQ(window->geometry(), QRect(0, 24, 1280, 776)) << "put back over the maximize";
+}
+
 // Late answers of the manager, crossing the program's own requests.
 
 // A configure generated before the program's last request reached the server is not the
