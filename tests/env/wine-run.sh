@@ -44,4 +44,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   exec 9>&-
 fi
 [ "$1" != --prepare ] || exit 0
+# The server a program starts goes as soon as the last program of the prefix has ended; one
+# that starts just then meets a server shutting down and ends at once, with no output of its
+# own or with "wine client error: ... recvmsg" (tests run one after another, a few in
+# parallel, and on a loaded machine the gaps between them grow). The server started here
+# stays 5 s after the last program: the tests of a run share it, and it goes after them.
+# (When it is already running this does nothing.)
+wineserver -p5 2>/dev/null || true
 exec wine "$@"
