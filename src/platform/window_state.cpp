@@ -206,14 +206,10 @@ public:
                std::find(answer_.begin(), answer_.end(), client) != answer_.end();
     }
     Qt::Orientations MaximizedAlone() const override {
-        const xcb_window_t w = Id();
-        if (!w) return {};
-        const std::vector<uint32_t> states = Atoms(w, Atom("_NET_WM_STATE"));
-        auto has = [&](const char* name) { return std::find(states.begin(), states.end(), Atom(name)) != states.end(); };
-        const bool vertical = has("_NET_WM_STATE_MAXIMIZED_VERT"), horizontal = has("_NET_WM_STATE_MAXIMIZED_HORZ");
-        if (vertical == horizontal) return {};
-        return vertical ? Qt::Vertical : Qt::Horizontal;
+        const Qt::Orientations m = MaximizedIn();
+        return m == (Qt::Vertical | Qt::Horizontal) ? Qt::Orientations() : m;
     }
+    bool Maximized() const override { return MaximizedIn() != Qt::Orientations(); }
 
     void TakeFocus() override {
         const xcb_window_t w = Id();
@@ -232,6 +228,18 @@ public:
     }
 
 private:
+    // The directions _NET_WM_STATE lists the window maximized in.
+    Qt::Orientations MaximizedIn() const {
+        const xcb_window_t w = Id();
+        if (!w) return {};
+        const std::vector<uint32_t> states = Atoms(w, Atom("_NET_WM_STATE"));
+        auto has = [&](const char* name) { return std::find(states.begin(), states.end(), Atom(name)) != states.end(); };
+        Qt::Orientations m;
+        if (has("_NET_WM_STATE_MAXIMIZED_VERT")) m |= Qt::Vertical;
+        if (has("_NET_WM_STATE_MAXIMIZED_HORZ")) m |= Qt::Horizontal;
+        return m;
+    }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t" || !window_) return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
@@ -486,6 +494,7 @@ public:
     bool ConfigureAnswersRequest(const QRect&) const override { return false; }
     bool AnswerAwaited() const override { return false; }
     Qt::Orientations MaximizedAlone() const override { return {}; }
+    bool Maximized() const override { return false; }
 
 private:
     QWidget* window_ = nullptr;

@@ -223,14 +223,25 @@ wait_for 20 "$wm" "$wm_pid" wm_claimed || exit 1
 xmessage -name mivo_wm_probe -geometry 120x40+10+10 probe >"$LOGS/probe.log" 2>&1 &
 probe_pid=$!
 started+=($probe_pid)
+# A manager that is still starting may drop the map request of a window it was sent, though
+# it has claimed the screen and redirects maps already (openbox does when its start is slow):
+# the probe then stays unmapped, outside any frame, for good. So while it is, it is mapped
+# again every second or two, a new request the manager answers once it is ready.
+probe_mapped_at=$SECONDS
 probe_framed() {
-    local id root parent
+    local id root parent state
     id=$(xdotool search --classname '^mivo_wm_probe$' | head -n 1)
     [ -n "$id" ] || return 1
     root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
     parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4 }')
-    [ -n "$parent" ] && [ $((parent)) -ne $((root)) ] &&
-        xwininfo -id "$id" | grep -q 'Map State: IsViewable'
+    state=$(xwininfo -id "$id" | awk '/Map State:/ { print $3 }')
+    [ -n "$parent" ] || return 1
+    [ $((parent)) -ne $((root)) ] && { [ "$state" = IsViewable ]; return; }
+    if [ "$state" = IsUnMapped ] && [ $((SECONDS - probe_mapped_at)) -ge 2 ]; then
+        xdotool windowmap "$id"
+        probe_mapped_at=$SECONDS
+    fi
+    return 1
 }
 if ! wait_for 20 "$wm" "$wm_pid" probe_framed; then
     say "$wm never framed a window: $(xdotool search --classname '^mivo_wm_probe$' | while read -r id; do

@@ -576,6 +576,36 @@ TEST_F(KeeperTest, AWindowHiddenToTheTrayStaysHiddenThroughARestore) {
     EXPECT_FALSE(keeper.HiddenToTray());
 }
 
+// F3 twice on a busy desktop: the restore comes before the manager has carried out the
+// iconify, which it then does all the same. That late iconify is the program's own, not the
+// minimize box: the window comes back instead of hiding to the tray.
+TEST_F(KeeperTest, AnIconifyCarriedOutAfterTheRestoreBringsTheWindowBack) {
+    StartMapped(Place(100, 80), kFrame);
+    keeper.MinimizeApp();
+    keeper.RestoreApp();
+    ASSERT_FALSE(window.minimized);
+    window.MinimizeBox();  // the manager's iconify, late
+    wm.Iconify();
+    window.RunLater();
+    EXPECT_FALSE(keeper.HiddenToTray());
+    EXPECT_FALSE(keeper.AppMinimized());
+    EXPECT_TRUE(window.visible);
+    EXPECT_FALSE(window.minimized);
+}
+
+// A manager's maximize changes the frame before the toolkit hears of the state: the new frame
+// is the maximize's, not a look of the program's to fit the outer rectangle back into.
+TEST_F(KeeperTest, AManagersMaximizeIsNotFittedBackBeforeTheToolkitHearsOfIt) {
+    StartMapped(Place(100, 80), kFrame);
+    const int asked = window.geometryAsked;
+    wm.maximized = true;
+    wm.Frame(QMargins(0, 20, 0, 0));
+    window.Configure(QRect(0, 20, 1280, 780));
+    window.RunLater();
+    EXPECT_EQ(window.geometryAsked, asked) << "the window fitted itself back";
+    EXPECT_EQ(window.geometry, QRect(0, 20, 1280, 780));
+}
+
 // ---- the title bar's minimize box ----
 
 enum class Before { Nothing, OurMinimizeAndRestore, OurMinimize };
@@ -602,8 +632,9 @@ TEST_P(MinimizeBoxTest, HidesToTheTray) {
         window.MinimizeBox();
         break;
     case Before::OurMinimizeAndRestore:
-        // Before the manager has said it iconified the window.
+        // Once the manager has carried out our iconify: a minimize after that is the user's.
         keeper.MinimizeApp();
+        wm.Iconify();
         keeper.RestoreApp();
         ASSERT_FALSE(window.minimized);
         window.MinimizeBox();
