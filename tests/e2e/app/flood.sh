@@ -132,9 +132,15 @@ grep -q "^connected 0 refused $floods EACCES" "$pub/flood-stranger-closed.log" |
 
 # The other account with every folder on the way opened to it: each connection is closed
 # unanswered at once.
-for p in "$MIVO_SESSION_DIR" "$XDG_RUNTIME_DIR" "$folder"; do
-  opened+=("$p")
-  chmod 711 "$p"
+# (Every folder on the way that the other account cannot pass, whatever desktop this is.)
+p=$folder
+while [ "$p" != / ]; do
+  mode=$(stat -c %a "$p")
+  if (( (8#$mode & 1) == 0 )); then
+    opened+=("$p:$mode")
+    chmod o+x "$p"
+  fi
+  p=$(dirname "$p")
 done
 chmod 666 "$socket"
 # While the folders are open to the other account, the teacher's commands would not use
@@ -142,7 +148,7 @@ chmod 666 "$socket"
 during() { window_works_without_commands; }
 # The teacher's commands after it find the folders private again.
 released() {
-  for p in "${opened[@]}"; do chmod 700 "$p"; done
+  for p in "${opened[@]}"; do chmod "${p##*:}" "${p%:*}"; done
   opened=()
 }
 flood stranger-opened as_stranger

@@ -73,7 +73,7 @@ as_stranger() {
 # against_a_stranger: what the scripts with another account share. The program's copy in
 # $dir/app; $pub, a folder the other account may read, with the socket peer in it ($peer);
 # $pids, the pids of background processes, and $opened, folders opened to the other
-# account for a while: at the end the processes are killed, the folders closed again, the
+# account for a while (each "path:mode", its mode before): at the end the processes are killed, the folders closed again, the
 # account and the folders removed.
 against_a_stranger() {
   dir=$(mktemp -d)
@@ -89,7 +89,7 @@ against_a_stranger() {
 }
 stranger_cleanup() {
   local p
-  for p in "${opened[@]}"; do chmod 700 "$p" 2>/dev/null || true; done
+  for p in "${opened[@]}"; do chmod "${p##*:}" "${p%:*}" 2>/dev/null || true; done
   for p in "${pids[@]}" $(jobs -p); do kill -9 "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   drop_second_account
