@@ -99,6 +99,26 @@ if [ "$tests" = ON ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf-\?8'; the
   else sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8; fi
 fi
 
+# make_installer STAGE SETUP.EXE: the per-user installer (NSIS) of the program's folder STAGE.
+make_installer() {
+  local stage=$1 out=$2 files=$build/installer-files.nsh f d
+  # The uninstaller removes what was installed, deepest first, and nothing else.
+  {
+    (cd "$stage" && find . -type f | sort) | while read -r f; do
+      f=${f#./}; printf 'Delete "$INSTDIR\\%s"\n' "${f//\//\\}"
+    done
+    (cd "$stage" && find . -mindepth 1 -type d | sort -r) | while read -r d; do
+      d=${d#./}; printf 'RMDir "$INSTDIR\\%s"\n' "${d//\//\\}"
+    done
+  } >"$files"
+  local t0=$SECONDS
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION_QUAD="$(echo "$version.0.0.0" | cut -d. -f1-4)" \
+    -DSTAGE="$stage" -DFILES="$files" -DICON="$build/src/app/icon/mivo.ico" -DOUTFILE="$out" \
+    "$root/data/windows/installer.nsi" >"$build/installer.log" 2>&1 ||
+    { tail -n 30 "$build/installer.log" >&2; echo "windows.sh: makensis failed; its log: $build/installer.log" >&2; exit 1; }
+  echo "== installer made in $((SECONDS - t0)) s"
+}
+
 build=$root/build-windows
 mkdir -p "$build"
 echo "== mivo for Windows: configure and build in $build"
@@ -111,7 +131,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cma
 [ "$tests" = OFF ] || bash "$root/tests/env/wine-run.sh" "$build/wine-prefix" --prepare
 cmake --build "$build" --parallel "$jobs"
 
-# The portable zip: everything mivo.exe needs in one folder, set.ini beside it.
+# The portable zip: everything mivo.exe needs in one folder.
 version=$(sed -n 's/^project(mivo VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 name=mivo-$version-windows-x86_64
 stage=$build/zip/mivo
@@ -131,8 +151,8 @@ cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/" 2>/dev/nul
 printf '[Paths]\r\nPrefix = .\r\n' >"$stage/qt.conf"
 # Debug information out: the mingw runtime alone carries 20 MB of it.
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
-cp "$build/src/app/set-cp936.ini" "$stage/set.ini"
-cp "$build/src/app/icon/mivo.ico" "$stage/"
+# No set.ini: mivo.exe writes the default at its first start, so unpacking a new version
+# over the old folder keeps the teacher's file. The icon is in mivo.exe.
 # Every DLL the program and its plugins import is in the folder or one of Windows' own.
 missing=$(for f in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
             x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p'
@@ -141,7 +161,14 @@ missing=$(for f in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
           done)
 [ -z "$missing" ] || { echo "windows.sh: the zip lacks $missing" >&2; exit 1; }
 mkdir -p "$root/dist"
+make_installer "$stage" "$root/dist/$name-setup.exe"
+
 rm -f "$root/dist/$name.zip"
-(cd "$build/zip" && zip -qr9X "$root/dist/$name.zip" mivo)
+# The notes for whoever unpacks the zip, beside mivo.exe, for Notepad: UTF-8 with a byte-order
+# mark and CRLF. Its name is marked as UTF-8 in the zip (bsdtar does, Info-ZIP's zip does not),
+# else Explorer reads it in the code page and shows garbage.
+{ printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$root/data/windows/使用说明.txt"; } >"$stage/使用说明.txt"
+(cd "$build/zip" && LC_ALL=C.UTF-8 bsdtar --format zip --options zip:compression-level=9 -cf "$root/dist/$name.zip" mivo)
 echo "== $root/dist/$name.zip ($(du -k "$root/dist/$name.zip" | cut -f1) KiB):"
 unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^-----/,$d' | awk '$1 > 0 {printf "   %9s  %s\n", $1, $4}' | sort -k2
+echo "== $root/dist/$name-setup.exe ($(du -k "$root/dist/$name-setup.exe" | cut -f1) KiB)"
