@@ -173,5 +173,8 @@ missing=$(for f in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
 mkdir -p "$root/dist"
 rm -f "$root/dist/$name.zip"
 (cd "$build/zip" && zip -qr9X "$root/dist/$name.zip" mivo)
-echo "== $root/dist/$name.zip ($(du -k "$root/dist/$name.zip" | cut -f1) KiB):"
-unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^-----/,$d' | awk '$1 > 0 {printf "   %9s  %s\n", $1, $4}' | sort -k2
+# Its size and its files' sizes, also kept in build-windows/zip-contents.txt.
+{
+  echo "== $root/dist/$name.zip ($(du -k "$root/dist/$name.zip" | cut -f1) KiB):"
+  unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^-----/,$d' | awk '$1 > 0 {printf "   %9s  %s\n", $1, $4}' | sort -k2
+} | tee "$build/zip-contents.txt"
