@@ -3,19 +3,21 @@
 # source package, the version of the Qt tools this Debian release serves (cached outside the
 # clone, keyed by that version, the compiler and the options), then builds mivo.exe into
 # build-windows/ and makes the portable zip dist/mivo-<version>-windows-x86_64.zip.
-# Usage: windows.sh [--qt-only] [--tests]
+# Usage: windows.sh [--qt-only] [--tests] [--qt-cached]
 #   --qt-only   only fetch and build Qt (into the cache)
+#   --qt-cached only say whether Qt is in the cache already (exit code 0) or would be built (1)
 #   --tests     also build the unit tests (run them with ctest -L windows in build-windows)
 # MIVO_JOBS sets the build jobs (default: all cores); MIVO_QT_CACHE the cache folder.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${MIVO_JOBS:-$(nproc)}
-qt_only=0 tests=OFF
+qt_only=0 tests=OFF qt_cached=0
 for a in "$@"; do
   case $a in
     --qt-only) qt_only=1 ;;
+    --qt-cached) qt_cached=1 ;;
     --tests) tests=ON ;;
-    *) echo "usage: $0 [--qt-only] [--tests]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--qt-only] [--tests] [--qt-cached]" >&2; exit 2 ;;
   esac
 done
 
@@ -115,6 +117,11 @@ build_qt() {
   rm -rf "$work"
 }
 
+if [ "$qt_cached" = 1 ]; then
+  [ -f "$qt_prefix/.complete" ] && echo "cached: $qt_prefix" && exit 0
+  echo "not cached: $qt_prefix"
+  exit 1
+fi
 if [ -f "$qt_prefix/.complete" ]; then
   echo "== Qt $qt_version for Windows: cached in $qt_prefix"
 else

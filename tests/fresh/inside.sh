@@ -45,6 +45,9 @@ step() {
   fi
   say "$name: ok in $((SECONDS - t0)) s"
 }
+# What the slice leaves out, with the reason: tests/fresh/run.sh counts each as skipped.
+left_out() { echo "$1: $2" >>"$out/left-out.txt"; }
+: >"$out/left-out.txt"
 installed() { dpkg-query -W -f='${db:Status-Abbrev}\n' | grep -c '^ii'; }
 # What apt said about an installation of setup.sh: "N packages, D download, I installed".
 sizes() {
@@ -113,19 +116,28 @@ known=$(awk -v r="$release" '!/^#/ && $1 == r { print $2 }' /root/known_faults |
 step tests-without-display ctest --test-dir build -LE 'gui|speech|wayland|windows|wm' -j"$jobs" \
   --timeout 300 --output-on-failure ${known:+-E "$known"}
 say "  $(grep -m1 'tests passed' "$out/tests-without-display.log")"
-if [ -n "$known" ]; then
-  left=$(cd "$src" && as_user ctest --test-dir build -N -R "$known" | grep -c 'Test *#' || true)
-  say "  left out, $left tests: $(awk -v r="$release" '!/^#/ && $1 == r { $1 = ""; $2 = ""; sub(/^ +/, ""); print }' /root/known_faults)"
-fi
+while read -r regex reason; do
+  while read -r test; do left_out "$test" "known fault on Debian $release: $reason"; done < <(
+    cd "$src" && as_user ctest --test-dir build -N -R "$regex" | sed -n 's/^ *Test *#[0-9]*: //p')
+  say "  left out, $(cd "$src" && as_user ctest --test-dir build -N -R "$regex" | grep -c 'Test *#') tests: $reason"
+done < <(awk -v r="$release" '!/^#/ && $1 == r { $1 = ""; sub(/^ +/, ""); print }' /root/known_faults)
 step window-test bash tests/env/with-session.sh ctest --test-dir build -R '^e2e_wm_first_start$' \
   --timeout 300 --output-on-failure
 say "  $(grep -m1 'tests passed' "$out/window-test.log")"
 step package env MIVO_JOBS="$jobs" bash scripts/package.sh
 say "  $(grep -m1 '^lintian:' "$out/package.log"); $(grep -m1 '^== appstreamcli' "$out/package.log" | cut -c4-): $(grep -m1 'Validation' "$out/package.log")"
-step windows env MIVO_JOBS="$jobs" bash scripts/windows.sh
-say "  $(grep -m1 '^== .*\.zip' "$out/windows.log" | sed 's/^== //; s|/home/teacher/mivo/||')"
-step windows-zip bash tests/package/windows-zip.sh "$(ls "$src"/dist/mivo-*-windows-x86_64.zip)" "$home/wine-zip"
-say "  $(tail -n 1 "$out/windows-zip.log")"
+# Qt for Windows is built once per release and kept; building it takes about an hour of CPU
+# time, which a machine of few cores cannot give beside the test command's other runs.
+if (cd "$src" && as_user bash scripts/windows.sh --qt-cached) >"$out/windows-qt-cached.log" 2>&1 || [ "$(nproc)" -ge 6 ]; then
+  step windows env MIVO_JOBS="$jobs" bash scripts/windows.sh
+  say "  $(grep -m1 '^== .*\.zip' "$out/windows.log" | sed 's/^== //; s|/home/teacher/mivo/||')"
+  step windows-zip bash tests/package/windows-zip.sh "$(ls "$src"/dist/mivo-*-windows-x86_64.zip)" "$home/wine-zip"
+  say "  $(tail -n 1 "$out/windows-zip.log")"
+else
+  why="Qt for Windows of Debian $release is not cached, and $(nproc) cores are too few to build it beside the other runs (about an hour of CPU time)"
+  left_out "the Windows build and its zip under Wine" "$why"
+  say "windows: left out: $why"
+fi
 
 # A user whom sudo refuses is offered su (root's password) at a terminal.
 t0=$SECONDS

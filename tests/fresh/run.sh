@@ -42,6 +42,7 @@ case $mode in slice|--full) ;; *) echo "usage: $0 bookworm|trixie [--full]" >&2;
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
     exec sudo -n env MIVO_FRESH_CACHE="${MIVO_FRESH_CACHE:-}" MIVO_FRESH_JOBS="${MIVO_FRESH_JOBS:-}" \
+      MIVO_TEST_LOGS="${MIVO_TEST_LOGS:-}" \
       MIVO_FRESH_KEEP="${MIVO_FRESH_KEEP:-}" MIVO_FRESH_QT_SEED="${MIVO_FRESH_QT_SEED:-}" \
       bash "$0" "$@"
   fi
@@ -139,6 +140,14 @@ nice -n 15 ionice -c 2 -n 7 unshare --mount --pid --fork --kill-child bash -c '
   exec chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     bash /root/inside.sh "$4" "$5" "$6"' sh "$root" "$cache/$release" "$out" "$release" "$mode" "$jobs" || rc=$?
 [ -z "${SUDO_UID:-}" ] || chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$out"
+# What the slice left out counts as skipped in the test command's closing line.
+if [ -n "${MIVO_TEST_LOGS:-}" ] && [ -s "$out/left-out.txt" ]; then
+  n=0
+  while IFS= read -r line; do
+    n=$((n + 1))
+    echo "skipped fresh-$release: $line" >"$MIVO_TEST_LOGS/fresh-$release-left-out-$n.step"
+  done <"$out/left-out.txt"
+fi
 if [ "$rc" -ne 0 ]; then
   say "fresh Debian $number ($release): FAILED (exit code $rc) after $((SECONDS - started)) s; logs in $out"
   exit 1
