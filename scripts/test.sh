@@ -32,20 +32,24 @@ source "$root/scripts/test-runs.sh"
 # Qt for Windows takes minutes to build on a new machine (it is cached after that): it builds
 # on half the cores while the Linux tests, which mostly wait on the X server, run.
 echo "== Qt for Windows in the background (built once, then cached; its output: $MIVO_TEST_LOGS/windows-qt.out)"
-(rc=0; MIVO_JOBS=$(( (jobs + 1) / 2 )) bash "$root/scripts/windows.sh" --qt-only >"$MIVO_TEST_LOGS/windows-qt.out" 2>&1 || rc=$?
+# (On a machine of few cores it takes them all, at a low priority.)
+qt_jobs=$(( (jobs + 1) / 2 ))
+[ "$jobs" -gt 4 ] || qt_jobs=$jobs
+(rc=0; MIVO_JOBS=$qt_jobs nice -n 10 bash "$root/scripts/windows.sh" --qt-only >"$MIVO_TEST_LOGS/windows-qt.out" 2>&1 || rc=$?
  echo "$rc" >"$MIVO_TEST_LOGS/windows-qt.rc") &
 qt_build=$!
 
 # A new machine of each release, in the background at a low priority (tests/fresh/run.sh).
-# The Debian 12 one takes over this machine's Qt for Windows, so it waits for that build.
+# The root of this machine's release takes over its Qt for Windows: before its Windows build
+# it waits until the build above has ended.
 fresh_releases=${MIVO_FRESH_RELEASES:-bookworm trixie}
 [ "$fresh_releases" != none ] || fresh_releases=
 fresh_pids=()
 for release in $fresh_releases; do
   echo "== a new Debian $release in the background (its output: $MIVO_TEST_LOGS/fresh-$release.out)"
-  (while [ "$release" = bookworm ] && [ ! -f "$MIVO_TEST_LOGS/windows-qt.rc" ]; do sleep 2; done
-   MIVO_FRESH_QT_SEED=${MIVO_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mivo} \
-     step_run "fresh-$release" bash "$root/tests/fresh/run.sh" "$release" >/dev/null 2>&1) &
+  MIVO_FRESH_QT_SEED=${MIVO_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mivo} \
+    MIVO_FRESH_QT_READY=$MIVO_TEST_LOGS/windows-qt.rc \
+    step_run "fresh-$release" bash "$root/tests/fresh/run.sh" "$release" >/dev/null 2>&1 &
   fresh_pids+=($!)
 done
 

@@ -3,14 +3,16 @@
 # with sudo, and does as that user what the README tells a new user to do, then the slice of
 # the tests (or, with --full, the whole test command). Each step's output goes to a log in
 # /root/out (build/fresh-RELEASE of the tree outside); a failing step shows the log's end.
-# Usage: inside.sh RELEASE slice|--full JOBS
+# Usage: inside.sh RELEASE slice|--full JOBS [SECONDS_SO_FAR [QT_READY_FILE]]
+# /root/qt-seed, where there, is this machine's Qt for Windows cache, to take copies from
+# once QT_READY_FILE (if named) is there.
 set -euo pipefail
-release=$1 mode=$2 jobs=$3
+release=$1 mode=$2 jobs=$3 qt_ready=${5:-}
 user=teacher
 home=/home/$user
 src=$home/mivo
 out=/root/out
-started=$SECONDS
+started=$((SECONDS - ${4:-0}))
 say() { printf '[%4d s] %s\n' "$((SECONDS - started))" "$*"; }
 
 # The bare root has no useradd (passwd is not essential): the user's entries by hand, as
@@ -126,6 +128,20 @@ step window-test bash tests/env/with-session.sh ctest --test-dir build -R '^e2e_
 say "  $(grep -m1 'tests passed' "$out/window-test.log")"
 step package env MIVO_JOBS="$jobs" bash scripts/package.sh
 say "  $(grep -m1 '^lintian:' "$out/package.log"); $(grep -m1 '^== appstreamcli' "$out/package.log" | cut -c4-): $(grep -m1 'Validation' "$out/package.log")"
+# The copies of this machine's Qt for Windows, once its build has ended.
+if [ -d /root/qt-seed ]; then
+  if [ -n "$qt_ready" ] && [ ! -e "$qt_ready" ]; then
+    t0=$SECONDS
+    while [ ! -e "$qt_ready" ]; do sleep 2; done
+    say "waited $((SECONDS - t0)) s for this machine's Qt for Windows"
+  fi
+  for q in /root/qt-seed/qt-*; do
+    [ -f "$q/.complete" ] && [ ! -e "$home/.cache/mivo/$(basename "$q")" ] || continue
+    cp -a "$q" "$home/.cache/mivo/$(basename "$q").part"
+    chown -R "$user:" "$home/.cache/mivo/$(basename "$q").part"
+    mv "$home/.cache/mivo/$(basename "$q").part" "$home/.cache/mivo/$(basename "$q")"
+  done
+fi
 # Qt for Windows is built once per release and kept; building it takes about an hour of CPU
 # time, which a machine of few cores cannot give beside the test command's other runs.
 if (cd "$src" && as_user bash scripts/windows.sh --qt-cached) >"$out/windows-qt-cached.log" 2>&1 || [ "$(nproc)" -ge 6 ]; then

@@ -24,6 +24,8 @@
 # MIVO_FRESH_KEEP=1  keep the root afterwards (it is kept anyway when the run fails)
 # MIVO_FRESH_QT_SEED a Qt for Windows cache of this machine (scripts/windows.sh) whose copies
 #                    the root may take where they fit it (same release, compiler and options)
+# MIVO_FRESH_QT_READY a file that appears once this machine's Qt for Windows is built: the
+#                    root's Windows build waits for it
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_root=$(cd "$here/../.." && pwd)
@@ -44,6 +46,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exec sudo -n env MIVO_FRESH_CACHE="${MIVO_FRESH_CACHE:-}" MIVO_FRESH_JOBS="${MIVO_FRESH_JOBS:-}" \
       MIVO_TEST_LOGS="${MIVO_TEST_LOGS:-}" \
       MIVO_FRESH_KEEP="${MIVO_FRESH_KEEP:-}" MIVO_FRESH_QT_SEED="${MIVO_FRESH_QT_SEED:-}" \
+      MIVO_FRESH_QT_READY="${MIVO_FRESH_QT_READY:-}" \
       bash "$0" "$@"
   fi
   echo "making and entering a Debian root needs root, or sudo without a password (sudo -n refused): skipped"
@@ -109,14 +112,14 @@ cp "$here/inside.sh" "$here/su-offered.sh" "$here/known_faults" "$root/root/"
 
 # Qt for Windows: the root's own copy, kept for the next run. A copy of this machine's that
 # was built for the same release, compiler and options is taken over (windows.sh checks the
-# key, and builds anew where it does not fit).
+# key, and builds anew where it does not fit): the root sees this machine's cache, and, where
+# MIVO_FRESH_QT_READY names the file that its build writes at its end, waits for that first.
 host_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-if [ "$host_release" = "$release" ] && [ -d "${MIVO_FRESH_QT_SEED:-}" ]; then
-  for q in "$MIVO_FRESH_QT_SEED"/qt-*; do
-    [ -f "$q/.complete" ] && [ ! -e "$cache/$release/qt/$(basename "$q")" ] || continue
-    cp -al "$q" "$cache/$release/qt/" 2>/dev/null || cp -a "$q" "$cache/$release/qt/"
-  done
-fi
+seed=
+[ "$host_release" != "$release" ] || [ ! -d "${MIVO_FRESH_QT_SEED:-}" ] || seed=$MIVO_FRESH_QT_SEED
+ready=${MIVO_FRESH_QT_READY:-}
+[ -n "$seed" ] || ready=
+[ -z "$ready" ] || mkdir -p "$(dirname "$ready")"
 
 out=$source_root/build/fresh-$release
 rm -rf "$out"
@@ -137,8 +140,17 @@ nice -n 15 ionice -c 2 -n 7 unshare --mount --pid --fork --kill-child bash -c '
   mkdir -p "$root/home/teacher/.cache/mivo" "$root/root/out"
   mount --bind "$2/qt" "$root/home/teacher/.cache/mivo"
   mount --bind "$3" "$root/root/out"
+  if [ -n "$7" ]; then
+    mkdir -p "$root/root/qt-seed"
+    mount --bind "$7" "$root/root/qt-seed" && mount -o remount,bind,ro "$root/root/qt-seed"
+  fi
+  if [ -n "$8" ]; then
+    mkdir -p "$root/root/qt-ready"
+    mount --bind "$(dirname "$8")" "$root/root/qt-ready" && mount -o remount,bind,ro "$root/root/qt-ready"
+  fi
   exec chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    bash /root/inside.sh "$4" "$5" "$6"' sh "$root" "$cache/$release" "$out" "$release" "$mode" "$jobs" || rc=$?
+    bash /root/inside.sh "$4" "$5" "$6" "$9" "${8:+/root/qt-ready/$(basename "$8")}"' \
+  sh "$root" "$cache/$release" "$out" "$release" "$mode" "$jobs" "$seed" "$ready" "$((SECONDS - started))" || rc=$?
 [ -z "${SUDO_UID:-}" ] || chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$out"
 # What the slice left out counts as skipped in the test command's closing line.
 if [ -n "${MIVO_TEST_LOGS:-}" ] && [ -s "$out/left-out.txt" ]; then
