@@ -135,12 +135,14 @@ if [ -d /root/qt-seed ]; then
     while [ ! -e "$qt_ready" ]; do sleep 2; done
     say "waited $((SECONDS - t0)) s for this machine's Qt for Windows"
   fi
-  for q in /root/qt-seed/qt-*; do
-    [ -f "$q/.complete" ] && [ ! -e "$home/.cache/mivo/$(basename "$q")" ] || continue
-    cp -a "$q" "$home/.cache/mivo/$(basename "$q").part"
-    chown -R "$user:" "$home/.cache/mivo/$(basename "$q").part"
-    mv "$home/.cache/mivo/$(basename "$q").part" "$home/.cache/mivo/$(basename "$q")"
-  done
+  # The copy that windows.sh would use, where this machine has it.
+  want=$(cd "$src" && as_user bash scripts/windows.sh --qt-cached | sed -n 's|^not cached: .*/||p') || true
+  if [ -n "$want" ] && [ -f "/root/qt-seed/$want/.complete" ]; then
+    cp -a "/root/qt-seed/$want" "$home/.cache/mivo/$want.part"
+    chown -R "$user:" "$home/.cache/mivo/$want.part"
+    mv "$home/.cache/mivo/$want.part" "$home/.cache/mivo/$want"
+    say "Qt for Windows: this machine's copy taken over ($want)"
+  fi
 fi
 # Qt for Windows is built once per release and kept; building it takes about an hour of CPU
 # time, which a machine of few cores cannot give beside the test command's other runs.

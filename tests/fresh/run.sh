@@ -130,6 +130,9 @@ nice -n 15 ionice -c 2 -n 7 unshare --mount --pid --fork --kill-child bash -c '
   set -e
   root=$1
   mount --make-rprivate /
+  # The root a mount of its own, as / is on a real machine (a namespace made in it, the
+  # package test'"'"'s, can then make its mounts private).
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"

@@ -15,9 +15,6 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_root=$(cd "$here/../.." && pwd)
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$release" ] || { echo "this machine's /etc/os-release names no Debian release: skipped"; exit 77; }
-for tool in mmdebstrap unshare chroot; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: skipped"; exit 77; }
-done
 started=$SECONDS
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -38,6 +35,10 @@ if [ "$(id -u)" -ne 0 ]; then
   exit "$rc"
 fi
 
+# (As root: a user's PATH leaves out /usr/sbin, where chroot is.)
+for tool in mmdebstrap unshare chroot; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: skipped"; exit 77; }
+done
 cache=${MIVO_PACKAGE_CACHE:-/var/cache/mivo-package-test}
 [ -n "$cache" ] || cache=/var/cache/mivo-package-test
 mkdir -p "$cache/archives-$release/partial"
