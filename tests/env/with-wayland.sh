@@ -199,7 +199,8 @@ cmd_pid=$!
 wait "$cmd_pid"
 status=$?
 cmd_pid=
-if [ "$status" -ne 0 ] && [ -n "${MIVO_WAYLAND_LOGS:-}" ]; then
+# (A skip, 77, ends with its reason, which must stay the last line.)
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -n "${MIVO_WAYLAND_LOGS:-}" ]; then
     for f in "$LOGS"/*.log; do echo "== $f" >&2; tail -30 "$f" >&2; done
 fi
 exit "$status"
