@@ -47,6 +47,10 @@ step() {
   fi
   say "$name: ok in $((SECONDS - t0)) s"
 }
+# The heavy steps (installing, building) run only on what CPU the machine leaves idle
+# (SCHED_IDLE), so that the test command's own GUI tests beside them keep their pace; the
+# root's own tests run at the low priority of the rest.
+idle=(chrt --idle 0)
 # What the slice leaves out, with the reason: tests/fresh/run.sh counts each as skipped.
 left_out() { echo "$1: $2" >>"$out/left-out.txt"; }
 : >"$out/left-out.txt"
@@ -65,11 +69,11 @@ say "commit $(as_user git -C "$src" log -1 --format='%h %s' | cut -c1-70)"
 
 # What run.sh installs: [build] and [run]; then what test.sh adds.
 n0=$(installed)
-step setup-run bash scripts/setup.sh build run
+step setup-run "${idle[@]}" bash scripts/setup.sh build run
 n1=$(installed)
 say "  run.sh's packages: $(sizes $((n1 - n0))) ($(grep -c '^Get:' "$src/build/setup-apt.log" || true) fetched now)"
 cp "$src/build/setup-apt.log" "$out/setup-run-apt.log"
-step setup-test bash scripts/setup.sh build run package test windows
+step setup-test "${idle[@]}" bash scripts/setup.sh build run package test windows
 n2=$(installed)
 say "  test.sh's further packages: $(sizes $((n2 - n1)))"
 cp "$src/build/setup-apt.log" "$out/setup-test-apt.log"
@@ -90,7 +94,7 @@ say "font cache: current (fontconfig made no cache of its own)"
 
 # run.sh without a display: it builds, then says that the window needs a desktop.
 rc=0
-(cd "$src" && as_user bash scripts/run.sh) >"$out/run.log" 2>&1 </dev/null || rc=$?
+(cd "$src" && as_user "${idle[@]}" bash scripts/run.sh) >"$out/run.log" 2>&1 </dev/null || rc=$?
 if [ "$rc" -ne 1 ] || ! grep -q 'DISPLAY' "$out/run.log"; then
   say "run.sh without a display: FAILED (exit code $rc, not 1 with the message); the end of its log:"
   tail -n 20 "$out/run.log" | sed 's/^/    /'
@@ -111,7 +115,7 @@ if [ "$mode" = --full ]; then
   exit "$rc"
 fi
 
-step build bash -c "cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_TESTS=ON >/dev/null &&
+step build "${idle[@]}" bash -c "cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_TESTS=ON >/dev/null &&
   cmake --build build -j$jobs"
 # Known faults of the program on this release (known_faults) are left out, and named.
 known=$(awk -v r="$release" '!/^#/ && $1 == r { print $2 }' /root/known_faults | paste -sd '|')
@@ -126,7 +130,7 @@ done < <(awk -v r="$release" '!/^#/ && $1 == r { $1 = ""; sub(/^ +/, ""); print 
 step window-test bash tests/env/with-session.sh ctest --test-dir build -R '^e2e_wm_first_start$' \
   --timeout 300 --output-on-failure
 say "  $(grep -m1 'tests passed' "$out/window-test.log")"
-step package env MIVO_JOBS="$jobs" bash scripts/package.sh
+step package "${idle[@]}" env MIVO_JOBS="$jobs" bash scripts/package.sh
 say "  $(grep -m1 '^lintian:' "$out/package.log"); $(grep -m1 '^== appstreamcli' "$out/package.log" | cut -c4-): $(grep -m1 'Validation' "$out/package.log")"
 # The copies of this machine's Qt for Windows, once its build has ended.
 if [ -d /root/qt-seed ]; then
@@ -147,7 +151,7 @@ fi
 # Qt for Windows is built once per release and kept; building it takes about an hour of CPU
 # time, which a machine of few cores cannot give beside the test command's other runs.
 if (cd "$src" && as_user bash scripts/windows.sh --qt-cached) >"$out/windows-qt-cached.log" 2>&1 || [ "$(nproc)" -ge 6 ]; then
-  step windows env MIVO_JOBS="$jobs" bash scripts/windows.sh
+  step windows "${idle[@]}" env MIVO_JOBS="$jobs" bash scripts/windows.sh
   say "  $(grep -m1 '^== .*\.zip' "$out/windows.log" | sed 's/^== //; s|/home/teacher/mivo/||')"
   step windows-zip bash tests/package/windows-zip.sh "$(ls "$src"/dist/mivo-*-windows-x86_64.zip)" "$home/wine-zip"
   say "  $(tail -n 1 "$out/windows-zip.log")"
