@@ -5,9 +5,9 @@
 # wm), then all but those again in a build with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, each fuzz target for a few seconds, the Windows build with the
 # core's unit tests and mivo.exe under Wine, the Debian package installed into a fresh root
-# of this machine's release, and in the background the README followed on a new Debian 12 and a new
-# Debian 13 (tests/fresh/run.sh; MIVO_FRESH_RELEASES names others, "none" leaves it out).
-# At the end no process that the command started may still run.
+# of this machine's release, and in the background the README followed on a new Debian 12
+# and a new Debian 13 (tests/fresh/run.sh; MIVO_FRESH_RELEASES names others, "none" leaves
+# them out). At the end no process that the command started may still run.
 # Every run goes on after a failure; the closing line adds them all up:
 # "tests: N passed, M failed, K skipped", with the skipped and failed tests named above it.
 set -euo pipefail

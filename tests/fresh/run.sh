@@ -6,10 +6,12 @@
 # commit under test, runs scripts/setup.sh of every section (through sudo, as run.sh and
 # test.sh do), scripts/run.sh without a display, and builds; then a slice that reaches every
 # toolchain: the tests that need no display, one window test in the private desktop of
-# tests/env/with-session.sh, the Debian package (lintian, appstreamcli), and the Windows
-# build with its zip started under Wine. A package missing from scripts/packages.txt, a
-# cache a package leaves stale, or a script that needs what only a developer's machine has
-# fails here.
+# tests/env/with-session.sh, the Debian package (lintian, appstreamcli), the Windows build
+# with its zip started under Wine, and su offered where sudo refuses. A package missing from
+# scripts/packages.txt, a cache a package leaves stale, or a script that needs what only a
+# developer's machine has fails here. What the slice leaves out (known_faults; the Windows
+# build where Qt for Windows would have to be built on fewer than 6 cores) is named, and
+# written as skipped steps into MIVO_TEST_LOGS where that is set.
 #
 # Usage: run.sh RELEASE [--full]     RELEASE: bookworm (12) or trixie (13)
 #   --full   the whole test command (scripts/test.sh) in the root instead of the slice; its
@@ -104,8 +106,7 @@ if [ "$release" = trixie ]; then
 fi
 
 # The commit under test, as a bundle the user clones.
-git -C "$source_root" bundle create -q "$root/mivo.bundle" HEAD 2>/dev/null ||
-  git -C "$source_root" bundle create "$root/mivo.bundle" HEAD >/dev/null 2>&1
+git -C "$source_root" bundle create -q "$root/mivo.bundle" HEAD
 [ -z "$(git -C "$source_root" status --porcelain --untracked-files=no)" ] ||
   say "note: the tree has changes that are not committed; the root gets commit ${commit:0:10} without them"
 cp "$here/inside.sh" "$here/su-offered.sh" "$here/known_faults" "$root/root/"
@@ -116,7 +117,10 @@ cp "$here/inside.sh" "$here/su-offered.sh" "$here/known_faults" "$root/root/"
 # MIVO_FRESH_QT_READY names the file that its build writes at its end, waits for that first.
 host_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 seed=
-[ "$host_release" != "$release" ] || [ ! -d "${MIVO_FRESH_QT_SEED:-}" ] || seed=$MIVO_FRESH_QT_SEED
+if [ "$host_release" = "$release" ] && [ -n "${MIVO_FRESH_QT_SEED:-}" ]; then
+  mkdir -p "$MIVO_FRESH_QT_SEED"   # (its build may not have begun yet)
+  seed=$MIVO_FRESH_QT_SEED
+fi
 ready=${MIVO_FRESH_QT_READY:-}
 [ -n "$seed" ] || ready=
 [ -z "$ready" ] || mkdir -p "$(dirname "$ready")"
