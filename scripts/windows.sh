@@ -1,31 +1,38 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles Qt's base module for 64-bit Windows once from Debian's own
-# source package (cached outside the clone, keyed by its version), then builds mivo.exe into
+# source package, the version of the Qt tools this Debian release serves (cached outside the
+# clone, keyed by that version, the compiler and the options), then builds mivo.exe into
 # build-windows/ and makes the portable zip dist/mivo-<version>-windows-x86_64.zip.
-# Usage: windows.sh [--qt-only] [--tests]
+# Usage: windows.sh [--qt-only] [--tests] [--qt-cached]
 #   --qt-only   only fetch and build Qt (into the cache)
+#   --qt-cached only say whether Qt is in the cache already (exit code 0) or would be built (1)
 #   --tests     also build the unit tests (run them with ctest -L windows in build-windows)
 # MIVO_JOBS sets the build jobs (default: all cores); MIVO_QT_CACHE the cache folder.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${MIVO_JOBS:-$(nproc)}
-qt_only=0 tests=OFF
+qt_only=0 tests=OFF qt_cached=0
 for a in "$@"; do
   case $a in
     --qt-only) qt_only=1 ;;
+    --qt-cached) qt_cached=1 ;;
     --tests) tests=ON ;;
-    *) echo "usage: $0 [--qt-only] [--tests]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--qt-only] [--tests] [--qt-cached]" >&2; exit 2 ;;
   esac
 done
 
 bash "$root/scripts/setup.sh" build windows
 
-qt_version=6.4.2
-qt_deb_version=6.4.2+dfsg
+# Qt for Windows is built with the build machine's own Qt tools (moc, rcc, uic of
+# qt6-base-dev-tools), so its source is the Debian source package of exactly those tools.
+qt_deb_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev-tools 2>/dev/null) ||
+  { echo "windows.sh: qt6-base-dev-tools is not installed (scripts/packages.txt, [build])" >&2; exit 1; }
+qt_version=${qt_deb_version#*:}
+qt_version=${qt_version%%[+-]*}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 cache=${MIVO_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mivo}
-# The key names everything the build depends on: Qt's version, the compiler and the options
-# below (their hash), so a change to any of them builds a fresh copy beside the old one.
+# The key names everything the build depends on: Qt's Debian version, the compiler and the
+# options below (their hash), so a change to any of them builds a fresh copy beside the old one.
 qt_options=(
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
   -DBUILD_SHARED_LIBS=ON -DCMAKE_BUILD_TYPE=Release
@@ -38,30 +45,55 @@ qt_options=(
   -DFEATURE_system_doubleconversion=OFF -DFEATURE_sql_sqlite=OFF
 )
 compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
-key=$(printf '%s\n' "$compiler" "${qt_options[@]}" "$(cat "$toolchain")" | sha256sum | cut -c1-10)
+key=$(printf '%s\n' "$qt_deb_version" "$compiler" "${qt_options[@]}" "$(cat "$toolchain")" | sha256sum | cut -c1-10)
 qt_prefix=$cache/qt-$qt_version-mingw-w64-x86_64-$key
 
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# The Debian version of qt6-base's source that the mirror serves: the build tools' own, or,
+# where the mirror has moved on, the newest of the same Qt release.
+served_source() {
+  local out rc=0
+  out=$(apt-cache showsrc qt6-base 2>&1) || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    echo "windows.sh: apt-cache showsrc qt6-base: exit code $rc, $(grep -m1 . <<<"$out")" >&2
+    return 0
+  fi
+  local versions v u
+  versions=$(awk '$1 == "Version:" { print $2 }' <<<"$out")
+  if grep -qxF "$qt_deb_version" <<<"$versions"; then echo "$qt_deb_version"; return 0; fi
+  while read -r v; do
+    u=${v#*:}; u=${u%%[+-]*}
+    [ "$u" != "$qt_version" ] || echo "$v"
+  done <<<"$versions" | sort -V | tail -n 1
+}
+
 build_qt() {
-  local src=$cache/src/qt6-base-$qt_version work=$cache/build-qt-$qt_version-$key
+  local src=$cache/src/qt6-base-$qt_deb_version work=$cache/build-qt-$qt_version-$key
+  mkdir -p "$cache"
   if [ ! -f "$src/CMakeLists.txt" ]; then
-    # Debian serves the source only with a deb-src entry for the same mirror.
-    local version
-    version=$( (apt-cache showsrc qt6-base 2>/dev/null || true) | awk -v v="$qt_deb_version" '$1 == "Version:" && index($2, v "-") == 1 { print $2; exit }')
+    # Debian serves the source only with a deb-src entry for the mirror.
+    local version codename
+    version=$(served_source)
     if [ -z "$version" ]; then
-      echo "== adding deb-src for the configured mirror"
-      local sources=/etc/apt/sources.list.d/debian.sources add
-      add="sed -i 's/^Types: deb\$/Types: deb deb-src/' $sources && apt-get update -q"
-      if [ "$(id -u)" -eq 0 ]; then sh -c "$add" >/dev/null
-      else sudo sh -c "$add" >/dev/null; fi
-      version=$( (apt-cache showsrc qt6-base 2>/dev/null || true) | awk -v v="$qt_deb_version" '$1 == "Version:" && index($2, v "-") == 1 { print $2; exit }')
-      [ -n "$version" ] || { echo "windows.sh: the mirror serves no source of qt6-base $qt_deb_version" >&2; exit 1; }
+      codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+      echo "== adding deb-src entries for $codename's suites where apt's sources have none"
+      as_root bash "$root/scripts/deb-src.sh" "$codename" ||
+        { echo "windows.sh: could not add deb-src entries (as root: bash scripts/deb-src.sh $codename)" >&2; exit 1; }
+      as_root apt-get update -q >"$cache/apt-update.log" 2>&1 ||
+        { tail -n 20 "$cache/apt-update.log" >&2; echo "windows.sh: apt-get update failed" >&2; exit 1; }
+      version=$(served_source)
+      [ -n "$version" ] || { echo "windows.sh: the mirror serves no source of qt6-base $qt_version (the build tools are $qt_deb_version)" >&2; exit 1; }
     fi
     echo "== apt-get source qt6-base=$version into $cache/src"
     rm -rf "$cache/src.part"; mkdir -p "$cache/src.part"
-    (cd "$cache/src.part" && apt-get source -q --download-only qt6-base="$version" >/dev/null &&
-      dpkg-source --no-check -x qt6-base_*.dsc qt6-base-$qt_version >/dev/null)
+    (cd "$cache/src.part" && apt-get source -q --download-only qt6-base="$version" >"$cache/apt-source.log" 2>&1 &&
+      dpkg-source --no-check -x qt6-base_*.dsc qt6-base-src >>"$cache/apt-source.log" 2>&1) ||
+      { tail -n 20 "$cache/apt-source.log" >&2; echo "windows.sh: fetching the source of qt6-base $version failed" >&2; exit 1; }
     rm -rf "$src"; mkdir -p "$cache/src"
-    mv "$cache/src.part/qt6-base-$qt_version" "$src"; rm -rf "$cache/src.part"
+    mv "$cache/src.part/qt6-base-src" "$src"; rm -rf "$cache/src.part"
   fi
   echo "== Qt $qt_version for Windows: configure (log: $work/build.log)"
   mkdir -p "$work"  # a build cut short goes on where it stopped
@@ -85,6 +117,11 @@ build_qt() {
   rm -rf "$work"
 }
 
+if [ "$qt_cached" = 1 ]; then
+  [ -f "$qt_prefix/.complete" ] && echo "cached: $qt_prefix" && exit 0
+  echo "not cached: $qt_prefix"
+  exit 1
+fi
 if [ -f "$qt_prefix/.complete" ]; then
   echo "== Qt $qt_version for Windows: cached in $qt_prefix"
 else
@@ -169,6 +206,9 @@ rm -f "$root/dist/$name.zip"
 # else Explorer reads it in the code page and shows garbage.
 { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$root/data/windows/使用说明.txt"; } >"$stage/使用说明.txt"
 (cd "$build/zip" && LC_ALL=C.UTF-8 bsdtar --format zip --options zip:compression-level=9 -cf "$root/dist/$name.zip" mivo)
-echo "== $root/dist/$name.zip ($(du -k "$root/dist/$name.zip" | cut -f1) KiB):"
-unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^-----/,$d' | awk '$1 > 0 {printf "   %9s  %s\n", $1, $4}' | sort -k2
-echo "== $root/dist/$name-setup.exe ($(du -k "$root/dist/$name-setup.exe" | cut -f1) KiB)"
+# Its size and its files' sizes, and the installer's, also kept in build-windows/zip-contents.txt.
+{
+  echo "== $root/dist/$name.zip ($(du -k "$root/dist/$name.zip" | cut -f1) KiB):"
+  unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^-----/,$d' | awk '$1 > 0 {printf "   %9s  %s\n", $1, $4}' | sort -k2
+  echo "== $root/dist/$name-setup.exe ($(du -k "$root/dist/$name-setup.exe" | cut -f1) KiB)"
+} | tee "$build/zip-contents.txt"
