@@ -6,6 +6,8 @@
 ; STAGE holds the program's folder as the zip has it; FILES lists its files and folders for
 ; the uninstaller. set.ini is none of them: mivo writes it at its first start, so an update
 ; keeps it, and uninstalling leaves it unless the user says otherwise.
+; A 64-bit installer for the 64-bit program (Wine without its 32-bit part runs it too).
+Target amd64-unicode
 Unicode true
 ManifestDPIAware true
 ManifestSupportedOS Win10
