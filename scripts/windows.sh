@@ -2,7 +2,9 @@
 # The Windows build: cross-compiles Qt's base module for 64-bit Windows once from Debian's own
 # source package, the version of the Qt tools this Debian release serves (cached outside the
 # clone, keyed by that version, the compiler and the options), then builds mivo.exe into
-# build-windows/ and makes the portable zip dist/mivo-<version>-windows-x86_64.zip.
+# build-windows/ and makes the portable zip dist/mivo-<version>-windows-x86_64.zip and the
+# installer dist/mivo-<version>-windows-x86_64-setup.exe. On a release older than Debian 13
+# all of it is made in a Debian 13 root (in_debian13_root).
 # Usage: windows.sh [--qt-only] [--tests] [--qt-cached]
 #   --qt-only   only fetch and build Qt (into the cache)
 #   --qt-cached only say whether Qt is in the cache already (exit code 0) or would be built (1)
@@ -22,6 +24,31 @@ for a in "$@"; do
 done
 
 bash "$root/scripts/setup.sh" build windows
+
+# in_debian13_root ARG...: windows.sh ARG... made in the Debian 13 root of
+# scripts/windows-root.sh, for a machine of an older release. Its Qt for Windows is then
+# Debian 13's, 6.8 (6.4 on Debian 12 gets no fixes any more), built with Debian 13's Qt tools
+# and cross compiler as on a Debian 13 machine; the build, the zip and the installer land here
+# as from a build on this machine, and the tests run here under this machine's Wine.
+# MIVO_WINDOWS_ROOT=0 builds on this machine instead, with its own release's Qt.
+in_debian13_root() {
+  if [ "$tests" = ON ]; then make_zh_locale; fi
+  echo "== the Windows build in a Debian 13 root (scripts/windows-root.sh; MIVO_WINDOWS_ROOT=0: on this machine)"
+  exec bash "$root/scripts/windows-root.sh" bash "$root/scripts/windows.sh" "$@"
+}
+
+# Wine's ANSI code page follows the locale: zh_CN gives 936, as on a Chinese Windows.
+make_zh_locale() {
+  locale -a 2>/dev/null | grep -qix 'zh_CN.utf-\?8' && return 0
+  echo "== making the zh_CN.UTF-8 locale for the tests under Wine"
+  if [ "$(id -u)" -eq 0 ]; then localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+  else sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8; fi
+}
+
+if [ -z "${MIVO_IN_WINDOWS_ROOT:-}" ] && [ "${MIVO_WINDOWS_ROOT:-1}" != 0 ] &&
+   [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != trixie ]; then
+  in_debian13_root "$@"
+fi
 
 # Qt for Windows is built with the build machine's own Qt tools (moc, rcc, uic of
 # qt6-base-dev-tools), so its source is the Debian source package of exactly those tools.
@@ -129,12 +156,7 @@ else
 fi
 [ "$qt_only" -eq 0 ] || exit 0
 
-# Wine's ANSI code page follows the locale: zh_CN gives 936, as on a Chinese Windows.
-if [ "$tests" = ON ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf-\?8'; then
-  echo "== making the zh_CN.UTF-8 locale for the tests under Wine"
-  if [ "$(id -u)" -eq 0 ]; then localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
-  else sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8; fi
-fi
+if [ "$tests" = ON ]; then make_zh_locale; fi
 
 # make_installer STAGE SETUP.EXE: the per-user installer (NSIS) of the program's folder STAGE.
 make_installer() {
@@ -157,7 +179,15 @@ make_installer() {
 }
 
 build=$root/build-windows
+# A build folder made against another Qt (on this machine, or in the Debian 13 root) starts
+# afresh: CMake keeps its compiler and Qt from the first configure.
+made_with="$qt_prefix $(cmake --version | head -n 1)"
+if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/.made-with" 2>/dev/null)" != "$made_with" ]; then
+  echo "== $build was made with another Qt or CMake: made anew"
+  rm -rf "$build"
+fi
 mkdir -p "$build"
+echo "$made_with" >"$build/.made-with"
 echo "== mivo for Windows: configure and build in $build"
 # Qt's own toolchain file puts Qt's folder among the cross-compiler's search roots and loads ours.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
@@ -177,7 +207,9 @@ mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
 cp "$build/mivo.exe" "$stage/"
 for m in Core Gui Widgets Network; do cp "$qt_prefix/bin/Qt6$m.dll" "$stage/"; done
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
-cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/" 2>/dev/null || rmdir "$stage/styles"
+# The system's look: qwindowsvistastyle.dll up to Qt 6.6, qmodernwindowsstyle.dll (also
+# Windows 11's look) from 6.7 on.
+cp "$qt_prefix"/plugins/styles/*.dll "$stage/styles/" 2>/dev/null || rmdir "$stage/styles"
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   found=$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")
   [ -f "$found" ] || found=/usr/x86_64-w64-mingw32/lib/$dll

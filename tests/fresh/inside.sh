@@ -31,9 +31,12 @@ echo "$user ALL=(ALL:ALL) NOPASSWD: ALL" >/etc/sudoers.d/$user
 chmod 440 /etc/sudoers.d/$user
 chmod 644 /mivo.bundle
 
+# (A Debian 12 machine makes its Windows build in a Debian 13 root of its own; in this root
+# that would be a root in a root, and the Debian 13 run tests that build already: here the
+# Windows build is made with this release's Qt, MIVO_WINDOWS_ROOT=0.)
 as_user() {
   runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/bash \
-    PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 "$@"
+    PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 MIVO_WINDOWS_ROOT=0 "$@"
 }
 # step NAME COMMAND...: COMMAND as the user in the clone, its output in $out/NAME.log.
 step() {

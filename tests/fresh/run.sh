@@ -117,7 +117,11 @@ cp "$here/inside.sh" "$here/su-offered.sh" "$here/known_faults" "$root/root/"
 # MIVO_FRESH_QT_READY names the file that its build writes at its end, waits for that first.
 host_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 seed=
-if [ "$host_release" = "$release" ] && [ -n "${MIVO_FRESH_QT_SEED:-}" ]; then
+# (On an older release this machine's Qt for Windows is built in a Debian 13 root,
+# scripts/windows-root.sh: its copies fit the Debian 13 root.)
+windows_release=$host_release
+[ "$host_release" = trixie ] || [ "${MIVO_WINDOWS_ROOT:-1}" = 0 ] || windows_release=trixie
+if [ "$windows_release" = "$release" ] && [ -n "${MIVO_FRESH_QT_SEED:-}" ]; then
   mkdir -p "$MIVO_FRESH_QT_SEED"   # (its build may not have begun yet)
   seed=$MIVO_FRESH_QT_SEED
 fi

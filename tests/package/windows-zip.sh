@@ -22,6 +22,10 @@ for f in mivo.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll l
          libgcc_s_seh-1.dll libwinpthread-1.dll 使用说明.txt; do
   [ -f "$app/$f" ] || fail "the zip has no $f"
 done
+# The system's look (the style plugin's name changed with Qt 6.7) and the toolkit's own texts
+# in Chinese.
+ls "$app"/styles/*.dll >/dev/null 2>&1 || fail "the zip has no style plugin in styles/"
+[ -f "$app/translations/qtbase_zh_CN.qm" ] || fail "the zip has no translations/qtbase_zh_CN.qm"
 [ ! -e "$app/set.ini" ] || fail "the zip brings a set.ini, which would replace the teacher's"
 
 # The notes: a byte-order mark, CRLF line ends, no bare LF.
