@@ -16,6 +16,9 @@ jobs=${MIVO_JOBS:-$(nproc)}
 started=$SECONDS
 # Every process started from here on carries this mark (scripts/stray-processes.sh).
 export MIVO_TEST_RUN=$$-$(date +%s%N)
+# The GUI tests run on MIVO_DISPLAYS private desktops side by side (tests/env/with-session.sh
+# --displays), each test on one of its own; they mostly wait on the X server.
+displays=${MIVO_DISPLAYS:-$(( jobs >= 6 ? jobs / 3 : 2 ))}
 bash "$root/scripts/setup.sh" build run package test windows
 
 echo "== build"
@@ -32,12 +35,18 @@ source "$root/scripts/test-runs.sh"
 # Qt for Windows takes minutes to build on a new machine (it is cached after that): it builds
 # on half the cores while the Linux tests, which mostly wait on the X server, run.
 echo "== Qt for Windows in the background (built once, then cached; its output: $MIVO_TEST_LOGS/windows-qt.out)"
-# (On a machine of few cores it takes them all, at a low priority.)
+# (On a machine of few cores it takes them all, at a low priority.) It runs in a process group
+# of its own (a background job would ignore Ctrl+C), which an interrupted or failed test
+# command stops.
 qt_jobs=$(( (jobs + 1) / 2 ))
 [ "$jobs" -gt 4 ] || qt_jobs=$jobs
-(rc=0; MIVO_JOBS=$qt_jobs nice -n 10 bash "$root/scripts/windows.sh" --qt-only >"$MIVO_TEST_LOGS/windows-qt.out" 2>&1 || rc=$?
- echo "$rc" >"$MIVO_TEST_LOGS/windows-qt.rc") &
+setsid bash -c 'rc=0; MIVO_JOBS=$1 nice -n 10 bash "$2/scripts/windows.sh" --qt-only >"$3/windows-qt.out" 2>&1 || rc=$?
+  echo "$rc" >"$3/windows-qt.rc"' sh "$qt_jobs" "$root" "$MIVO_TEST_LOGS" &
 qt_build=$!
+stop_qt_build() { kill -TERM -- "-$qt_build" 2>/dev/null || true; }
+trap stop_qt_build EXIT
+trap 'stop_qt_build; exit 130' INT
+trap 'stop_qt_build; exit 143' TERM
 
 # A new machine of each release, in the background at a low priority (tests/fresh/run.sh).
 # The root of this machine's release takes over its Qt for Windows: before its Windows build
@@ -54,16 +63,17 @@ for release in $fresh_releases; do
 done
 
 echo "== tests"
-ctest_run main bash "$root/tests/env/with-session.sh" \
+ctest_run main bash "$root/tests/env/with-session.sh" --displays "$displays" \
   ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows|wm' || true
 
-# Each manager in a private desktop of its own, MIVO_WM_JOBS (4) of them at a time; each
-# run's output is shown when it has ended.
+# Each manager on MIVO_WM_DISPLAYS (1) private desktops of its own, MIVO_WM_JOBS (4) managers
+# at a time; each run's output is shown when it has ended.
 echo "== the window under each window manager of the matrix"
 wm_matrix=(openbox kwin mutter xfwm4 marco icewm fluxbox i3)
 wm_run() {
-  MIVO_WM=$1 ctest_run "wm-$1" bash "$root/tests/env/with-session.sh" \
-    ctest --test-dir "$root/build" --output-on-failure --timeout 120 -L wm >/dev/null 2>&1
+  local n=${MIVO_WM_DISPLAYS:-1}
+  MIVO_WM=$1 ctest_run "wm-$1" bash "$root/tests/env/with-session.sh" --displays "$n" \
+    ctest --test-dir "$root/build" --output-on-failure --timeout 120 -j"$n" -L wm >/dev/null 2>&1
 }
 # (The Qt build runs in the background too: only the matrix's own runs are counted and waited for.)
 wm_pids=()
@@ -91,7 +101,7 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMIVO_TESTS
   -DMIVO_SANITIZE=address,undefined >/dev/null
 cmake --build "$root/build-sanitize" -j"$jobs"
 (source "$root/tests/sanitizers/sanitizer-env.sh" &&
-  ctest_run sanitize bash "$root/tests/env/with-session.sh" \
+  ctest_run sanitize bash "$root/tests/env/with-session.sh" --displays "$displays" \
     ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows|wm') || true
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then

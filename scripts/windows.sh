@@ -97,8 +97,12 @@ served_source() {
   done <<<"$versions" | sort -V | tail -n 1
 }
 
-build_qt() {
-  local src=$cache/src/qt6-base-$qt_deb_version work=$cache/build-qt-$qt_version-$key
+qt_src=$cache/src/qt6-base-$qt_deb_version
+
+# Qt's source, from Debian's own source package: for building Qt, and for the licences of
+# what the zip holds.
+fetch_qt_source() {
+  local src=$qt_src
   mkdir -p "$cache"
   if [ ! -f "$src/CMakeLists.txt" ]; then
     # Debian serves the source only with a deb-src entry for the mirror.
@@ -122,6 +126,11 @@ build_qt() {
     rm -rf "$src"; mkdir -p "$cache/src"
     mv "$cache/src.part/qt6-base-src" "$src"; rm -rf "$cache/src.part"
   fi
+}
+
+build_qt() {
+  local src=$qt_src work=$cache/build-qt-$qt_version-$key
+  fetch_qt_source
   echo "== Qt $qt_version for Windows: configure (log: $work/build.log)"
   mkdir -p "$work"  # a build cut short goes on where it stopped
   local t0=$SECONDS
@@ -178,6 +187,98 @@ make_installer() {
   echo "== installer made in $((SECONDS - t0)) s"
 }
 
+# stage_licences DIR: mivo's licence and those of everything in the zip that comes from
+# elsewhere, with where each one's source is: Qt's from the source tree it was built from, the
+# compiler's runtime from Debian's packages of it. CRLF line ends, for Notepad.
+stage_licences() {
+  local dir=$1 qt_deb part dll id licence file
+  fetch_qt_source
+  qt_deb=$(dpkg-parsechangelog -l "$qt_src/debian/changelog" -S Version)
+  mkdir -p "$dir/qt"
+  crlf_copy() { sed 's/\r*$/\r/' "$1" >"$2"; }
+  crlf_copy "$root/LICENSE" "$dir/mivo.txt"
+  crlf_copy "$qt_src/LICENSES/LGPL-3.0-only.txt" "$dir/qt/LGPL-3.0-only.txt"
+  crlf_copy /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$dir/gcc-runtime.txt"
+  crlf_copy /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dir/mingw-w64.txt"
+  crlf_copy /usr/share/doc/qt6-translations-l10n/copyright "$dir/qt/translations.txt"
+  {
+    echo "The licences of what this folder holds."
+    echo
+    echo "mivo.exe and the notes beside it: mivo $version, under the GNU General Public License,"
+    echo "version 3 or (at your option) any later version: mivo.txt. Its source is the mivo"
+    echo "source tree of the same version$(git -C "$root" rev-parse --short HEAD 2>/dev/null | sed 's/^/ (commit /; s/$/)/')."
+    echo
+    echo "Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, Qt6Network.dll, platforms/, styles/: Qt $qt_version"
+    echo "(qtbase), under the GNU Lesser General Public License version 3: qt/LGPL-3.0-only.txt,"
+    echo "which adds its permissions to the GNU GPL version 3 in mivo.txt. Built for Windows by"
+    echo "scripts/windows.sh from Debian's source package qt6-base $qt_deb"
+    echo "(https://deb.debian.org/debian/pool/main/q/qt6-base/); the DLLs may be replaced by"
+    echo "other builds of the same Qt. Parts of other projects built into them, each under the"
+    echo "licence in its file:"
+    for part in "${qt_parts[@]}"; do
+      IFS='|' read -r dll id licence file <<<"$part"
+      # Where Qt's source keeps a part's licence only among its LICENSES/ (Qt 6.8: siphash,
+      # the Unicode data, the public suffix list), that text of its SPDX id.
+      if [ -n "$file" ] && [ ! -f "$qt_src/$file" ]; then
+        file=LICENSES/${licence%% *}.txt
+        [ -f "$qt_src/$file" ] || { echo "windows.sh: Qt's source has no licence text of $id" >&2; exit 1; }
+      fi
+      if [ -n "$file" ]; then
+        crlf_copy "$qt_src/$file" "$dir/qt/$id.txt"
+        printf '  %-18s %-24s %s, qt/%s.txt\n' "$dll" "$id" "$licence" "$id"
+      else
+        printf '  %-18s %-24s %s\n' "$dll" "$id" "$licence"
+      fi
+    done
+    echo
+    echo "translations/qtbase_zh_CN.qm: Qt's Chinese translation (Debian's qt6-translations-l10n),"
+    echo "under the GNU GPL version 3 with the Qt Company GPL Exception 1.0: qt/translations.txt."
+    echo
+    echo "libstdc++-6.dll, libgcc_s_seh-1.dll: the GCC runtime libraries, under the GNU GPL version 3"
+    echo "or later with the GCC Runtime Library Exception, version 3.1: gcc-runtime.txt (Debian's"
+    echo "gcc-mingw-w64 source package)."
+    echo
+    echo "libwinpthread-1.dll, and the start-up code in mivo.exe: mingw-w64 (winpthreads under the"
+    echo "MIT and BSD-3-Clause licences, the C runtime under the Zope Public License 2.1 and in the"
+    echo "public domain): mingw-w64.txt (Debian's mingw-w64 source package)."
+  } | sed 's/$/\r/' >"$dir/README.txt"
+}
+
+# The parts of other projects in the Qt DLLs of the zip (qt_attribution.json of each part in
+# Qt's source): DLL|name|licence|its file in the source ("" for the public domain).
+qt_parts=(
+  "Qt6Core.dll|double-conversion|BSD-3-Clause|src/3rdparty/double-conversion/LICENSE"
+  "Qt6Core.dll|easing|BSD-3-Clause|src/3rdparty/easing/LICENSE"
+  "Qt6Core.dll|blake2|CC0-1.0 OR Apache-2.0|src/3rdparty/blake2/COPYING"
+  "Qt6Core.dll|md4|public domain|"
+  "Qt6Core.dll|md5|public domain|"
+  "Qt6Core.dll|sha1|public domain|"
+  "Qt6Core.dll|sha3-endian|BSD-2-Clause|src/3rdparty/sha3/BRG_ENDIAN_LICENSE"
+  "Qt6Core.dll|sha3-keccak|CC0-1.0|src/3rdparty/sha3/CC0_LICENSE"
+  "Qt6Core.dll|rfc6234|BSD-3-Clause|src/3rdparty/rfc6234/LICENSE"
+  "Qt6Core.dll|siphash|CC0-1.0|src/corelib/tools/LICENSE.siphash"
+  "Qt6Core.dll|tinycbor|MIT|src/3rdparty/tinycbor/LICENSE"
+  "Qt6Core.dll|zlib|Zlib|src/3rdparty/zlib/LICENSE"
+  "Qt6Core.dll|pcre2|BSD-3-Clause|src/3rdparty/pcre2/LICENCE"
+  "Qt6Core.dll|pcre2-sljit|BSD-2-Clause|src/3rdparty/pcre2/LICENCE-SLJIT"
+  "Qt6Core.dll|unicode-data|Unicode-DFS-2016|src/corelib/text/UNICODE_LICENSE.txt"
+  "Qt6Gui.dll|freetype|FTL|src/3rdparty/freetype/LICENSE.txt"
+  "Qt6Gui.dll|freetype-zlib|Zlib|src/3rdparty/freetype/ZLIB-LICENSE.txt"
+  "Qt6Gui.dll|freetype-bdf|MIT|src/3rdparty/freetype/BDF-LICENSE.txt"
+  "Qt6Gui.dll|freetype-pcf|MIT AND MIT-open-group|src/3rdparty/freetype/PCF-LICENSE.txt"
+  "Qt6Gui.dll|harfbuzz-ng|MIT|src/3rdparty/harfbuzz-ng/COPYING"
+  "Qt6Gui.dll|libpng|libpng-2.0|src/3rdparty/libpng/LICENSE"
+  "Qt6Gui.dll|md4c|MIT|src/3rdparty/md4c/LICENSE.md"
+  "Qt6Gui.dll|icc-srgb-profile|ICC License|src/3rdparty/icc/LICENSE.txt"
+  "Qt6Gui.dll|aglfn|BSD-3-Clause|src/gui/text/AGLFN_LICENSE.txt"
+  "Qt6Gui.dll|grayraster|FTL|src/3rdparty/freetype/LICENSE.txt"
+  "Qt6Gui.dll|smooth-scaling|BSD-2-Clause AND Imlib2|src/gui/painting/QIMAGETRANSFORM_LICENSE.txt"
+  "Qt6Gui.dll|xserverhelper|X11 AND HPND|src/gui/painting/XCONSORTIUM_LICENSE.txt"
+  "Qt6Gui.dll|opengl-headers|MIT|src/gui/opengl/KHRONOS_LICENSE.txt"
+  "Qt6Network.dll|publicsuffix-list|MPL-2.0|src/network/kernel/PSL-LICENSE.txt"
+  "Qt6Network.dll|libpsl|BSD-3-Clause|src/3rdparty/libpsl/src/LICENSE.chromium"
+)
+
 build=$root/build-windows
 # A build folder made against another Qt (on this machine, or in the Debian 13 root) starts
 # afresh: CMake keeps its compiler and Qt from the first configure.
@@ -222,6 +323,7 @@ printf '[Paths]\r\nPrefix = .\r\n' >"$stage/qt.conf"
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
 # No set.ini: mivo.exe writes the default at its first start, so unpacking a new version
 # over the old folder keeps the teacher's file. The icon is in mivo.exe.
+stage_licences "$stage/licenses"
 # Every DLL the program and its plugins import is in the folder or one of Windows' own.
 missing=$(for f in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
             x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p'

@@ -132,7 +132,8 @@ int main(int argc, char* argv[]) {
         if (auto action = mivo::CommandOption(argv[1])) return RunCommand(argc, argv, *action);
     // A large set.ini is read while the toolkit starts; the window's first opening of the
     // file takes the work over.
-    mivo::SettingsPrefetch settings(mivo::FindSettingsPath());
+    const mivo::SettingsLocation location = mivo::FindSettingsLocation();
+    mivo::SettingsPrefetch settings(location.file);
 #ifndef _WIN32
     // Placing the window, keeping it on top and grabbing keys need X11; under Wayland the
     // program runs through XWayland. (Windows has one platform; Wine passes DISPLAY on.)
@@ -155,7 +156,7 @@ int main(int argc, char* argv[]) {
     WarnOfTemporaryCopy();
 #endif
     settings.Wait();
-    mivo::TFrmMain_mivo FrmMain_mivo;
+    mivo::TFrmMain_mivo FrmMain_mivo(mivo::MainWindowServices::System(location));
     instance.SetCommandHandler(
         [&FrmMain_mivo](mivo::HotkeyAction action) { FrmMain_mivo.HotKeyAction(action); });
     FrmMain_mivo.ShowAtStart();

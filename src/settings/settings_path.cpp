@@ -147,22 +147,21 @@ bool RunsFromTemporaryCopy(const fs::path& programFolder, const fs::path& tempFo
     return p != program.end();
 }
 
-fs::path FindSettingsPath() {
+SettingsLocation FindSettingsLocation() {
     std::error_code ec;
     const fs::path exe = ExecutablePath();
-    if (exe.empty()) return fs::absolute("set.ini", ec);
-    return ChooseSettingsPath(exe.parent_path(), UserSettingsPath());
+    if (exe.empty()) return {fs::absolute("set.ini", ec), {}};
+    const fs::path folder = exe.parent_path();
+    SettingsLocation location{ChooseSettingsPath(folder, UserSettingsPath()), {}};
+    if (location.file.parent_path() != folder) location.madeFrom = InstalledDefaultPath(folder);
+    location.firstStart = true;
+    return location;
 }
 
-fs::path SettingsPath() {
-    const fs::path chosen = FindSettingsPath();
-    const fs::path exe = ExecutablePath();
-    if (exe.empty()) return chosen;
-    if (chosen.parent_path() != exe.parent_path())
-        MakeUserSettings(chosen, InstalledDefaultPath(exe.parent_path()));
-    else
-        MakeSettingsFile(chosen, FirstStartSettings());
-    return chosen;
+fs::path SettingsLocation::Path() const {
+    if (!madeFrom.empty()) MakeUserSettings(file, madeFrom);
+    else if (firstStart) MakeSettingsFile(file, FirstStartSettings());
+    return file;
 }
 
 std::string ReadWriteSetting(const fs::path& ini, std::string_view section,

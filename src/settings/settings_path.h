@@ -7,13 +7,28 @@ namespace mivo {
 
 class IniFile;
 
+// Where this run keeps set.ini, chosen once at start-up and handed to the window and its
+// dialogs.
+struct SettingsLocation {
+    std::filesystem::path file;
+    // The installed default that `file`, the user's own file, is made from whenever it is
+    // missing; empty for a file beside the program.
+    std::filesystem::path madeFrom;
+    // The program's own set.ini (FindSettingsLocation): beside the program, written from
+    // FirstStartSettings() when nothing is there.
+    bool firstStart = false;
+
+    // `file`, made from `madeFrom` (or, for the program's own file beside it, from
+    // FirstStartSettings()) first when nothing is there.
+    std::filesystem::path Path() const;
+};
+
 // set.ini in the folder of the running executable (not the working directory), as long as
 // there is one there or the folder may be written. An installed program (nothing beside it,
 // and a folder the user cannot write or one that came with an installed default) keeps the
 // user's own file, UserSettingsPath(), made from the installed default when it is missing.
-std::filesystem::path SettingsPath();
-// The same choice, without making the user's own file when it is missing.
-std::filesystem::path FindSettingsPath();
+// Changes nothing on disk.
+SettingsLocation FindSettingsLocation();
 
 // The choice above for a program in `programFolder`; `userFile` is the user's own file.
 // Changes nothing on disk.
@@ -55,10 +70,6 @@ bool RunsFromTemporaryCopy(const std::filesystem::path& programFolder,
 // the key with an empty default when it is; closes the file either way.
 std::string ReadWriteSetting(const std::filesystem::path& ini, std::string_view section,
                              std::string_view key, std::string_view value);
-inline std::string ReadWriteSetting(std::string_view section, std::string_view key,
-                                    std::string_view value) {
-    return ReadWriteSetting(SettingsPath(), section, key, value);
-}
 // The same through an opening the caller keeps (the name-list editor keeps one while it is
 // open): each call sees the file as it is then, as a new opening would (a file changed in the
 // meantime is read again, and a write compares it whole first), but an unchanged file is

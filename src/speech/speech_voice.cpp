@@ -189,9 +189,11 @@ std::string VoiceReplacedText(const std::string& missing, const std::string& use
 }
 
 int FindVoice(const std::vector<std::string>& descriptions, const std::string& name) {
-    const std::u32string wanted = Fold(name);
+    // Each side as set.ini gives it back: a description that ends in a blank ("Cherokee ")
+    // is stored with it and read without it, and must still be found at the next start.
+    const std::u32string wanted = Fold(ValueAsRead(name));
     for (size_t i = 0; i < descriptions.size(); ++i)
-        if (Fold(descriptions[i]) == wanted) return static_cast<int>(i);
+        if (Fold(ValueAsRead(descriptions[i])) == wanted) return static_cast<int>(i);
     return -1;
 }
 

@@ -45,6 +45,9 @@ public:
 // without an address, where a Linux desktop gets its voices.
 std::string NoSpeechServiceText();
 std::string NoSpeechServiceText(const std::string& supportUrl);
+// The settings dialog's refusal of speaking without a voice while the service lists voices.
+inline constexpr const char* kNoVoiceChosenText =
+    "您勾选了“启用语音点名”，但还没有选择语音库。请在“语音库：”的列表中选择一个语音库，再按“确定”。";
 // The error report of a name that could not be spoken: a short sentence, then the
 // service's own account.
 std::string SpeakFailedText(const std::string& detail);
@@ -52,7 +55,8 @@ inline constexpr const char* kVoiceTestText = "语音库";
 inline constexpr const char* kVoiceTestFailedText =
     "该语音库不能正常工作！可能该语音库不存在或语音引擎有问题。";
 
-// Position of the first description equal to `name` without regard to case; -1 if none.
+// Position of the first description equal to `name` without regard to case, each taken as
+// set.ini reads it back (ValueAsRead: blanks at the ends do not count); -1 if none.
 int FindVoice(const std::vector<std::string>& descriptions, const std::string& name);
 std::vector<std::string> Descriptions(const std::vector<VoiceToken>& voices);
 

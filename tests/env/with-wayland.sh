@@ -21,6 +21,16 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
+# The compositors give their XWayland the lowest free display number, and programs in other
+# containers that share this machine's network name their abstract sockets after the same low
+# numbers, among them another desktop's mivo with its single-instance mark. Where it may, the
+# desktop runs in a network namespace of its own, whose abstract sockets are its own.
+if [ -z "${MIVO_WAYLAND_OWN_NET:-}" ] && [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
+    MIVO_WAYLAND_OWN_NET=1 exec unshare --net bash "${BASH_SOURCE[0]}" "$@"
+fi
+[ -n "${MIVO_WAYLAND_OWN_NET:-}" ] && ip link set lo up 2>/dev/null
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 say() { echo "with-wayland: $*" >&2; }
 skip() { say "SKIPPED: $*"; exit 77; }
 
@@ -37,16 +47,6 @@ chmod 700 "$SESSION_DIR/run"
 
 started=()
 cmd_pid=
-
-stop_pid() {
-    local pid=$1 i
-    kill "$pid" 2>/dev/null || return 0
-    for i in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.05
-    done
-    kill -KILL "$pid" 2>/dev/null
-}
 
 cleanup() {
     trap - EXIT INT TERM HUP

@@ -16,11 +16,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work"
 app=$work/mivo
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$root/tests/env/lib.sh"
 
 for f in mivo.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll libstdc++-6.dll \
          libgcc_s_seh-1.dll libwinpthread-1.dll 使用说明.txt; do
   [ -f "$app/$f" ] || fail "the zip has no $f"
+done
+# The licences: mivo's, Qt's, the compiler runtime's, and every file the list names.
+for f in licenses/README.txt licenses/mivo.txt licenses/qt/LGPL-3.0-only.txt \
+         licenses/gcc-runtime.txt licenses/mingw-w64.txt; do
+  [ -s "$app/$f" ] || fail "the zip has no $f"
+done
+cmp -s <(tr -d '\r' <"$app/licenses/mivo.txt") "$root/LICENSE" || fail "licenses/mivo.txt is not LICENSE"
+for f in $(grep -o '[A-Za-z0-9/_.-]*\.txt' "$app/licenses/README.txt" | sort -u); do
+  [ -s "$app/licenses/$f" ] || fail "licenses/README.txt names $f, which the zip lacks"
 done
 # The system's look (the style plugin's name changed with Qt 6.7) and the toolkit's own texts
 # in Chinese.

@@ -2,7 +2,7 @@
 # set.ini, and waiting for its windows.
 set -euo pipefail
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../env/lib.sh"
 
 # new_install DIR: the built program and the installed set.ini in a folder of their own.
 new_install() {
@@ -31,18 +31,6 @@ wait_for() {
   fail "expected $want window(s) named '$title', found $(windows_named "$title" | wc -l)"
 }
 
-# wait_exit PID [SECONDS]: the process's exit code, or failure when it does not end.
-wait_exit() {
-  local pid=$1 limit=${2:-15} i
-  for ((i = 0; i < limit * 10; i++)); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      return $?
-    fi
-    sleep 0.1
-  done
-  fail "process $pid did not end"
-}
 
 skip() { echo "SKIP: $*"; exit 77; }
 

@@ -10,7 +10,7 @@
 # MIVO_WINE_SCREENSHOTS: a folder that gets the screenshots taken on the way.
 set -euo pipefail
 skip() { echo "skipped: $*"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../../env/lib.sh"
 source=${MIVO_SOURCE:?}
 build=${MIVO_WINDOWS_BUILD:-$source/build-windows}
 
@@ -75,14 +75,6 @@ answer() {
     sleep 0.5
   done
   return 1
-}
-wait_exit() {
-  local pid=$1 i
-  for ((i = 0; i < ${2:-30} * 10; i++)); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
-    sleep 0.1
-  done
-  fail "process $pid did not end"
 }
 shot() { sleep 0.5; import -window root "$work/$1.png"; }
 # page_image FILE: the installer's window as it is on the screen.

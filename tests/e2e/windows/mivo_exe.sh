@@ -11,7 +11,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "skipped: $*"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$here/../../env/lib.sh"
 source=${MIVO_SOURCE:?}
 build=${MIVO_WINDOWS_BUILD:-$source/build-windows}
 
@@ -106,14 +106,6 @@ answer() {
   done
   return 1
 }
-wait_exit() {
-  local pid=$1 i
-  for ((i = 0; i < ${2:-20} * 10; i++)); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
-    sleep 0.1
-  done
-  fail "process $pid did not end"
-}
 # shot ID FILE: the window as it is on the screen.
 shot() { sleep 0.5; import -window root -crop "$(xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {printf "%dx%d+%d+%d", w, h, x, y}')" "$2"; }
 differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
@@ -194,7 +186,7 @@ run "$app/mivo.exe" >"$work/second.log" 2>&1 & second=$!
 pids+=("$second")
 wait_window "提示" 30 >/dev/null || fail "the second start showed no message"
 answer "提示" || fail "the second start's message did not close"
-wait_exit "$second" || fail "the refused start ended with code $?"
+wait_exit "$second" 20 || fail "the refused start ended with code $?"
 [ "$(xdotool search --onlyvisible --name "^$title\$" | wc -l)" -eq 1 ] || fail "not one main window"
 
 # The tray icon: Wine's tray window for it is docked in the tray host (trayer's "panel").
@@ -207,7 +199,7 @@ for panel in $(xdotool search --class '^trayer$'); do
 done
 [ -n "$icon" ] || fail "no tray icon docked in the tray host"
 wmctrl -c "$title"
-wait_exit "$first" || fail "closing ended the program with code $?"
+wait_exit "$first" 20 || fail "closing ended the program with code $?"
 
 # Closing wrote set.ini in code page 936: the names are still there, the place stored.
 grep -q "$(printf '张伟|李娜' | iconv -t CP936)" "$app/set.ini" || fail "set.ini lost its code page 936 names"
@@ -260,7 +252,7 @@ shot "$win" "$work/see-through-off.png"
 xdotool mousemove --sync $((wx + 20)) $((wy + 20)) click 3
 sleep 1
 xdotool key Up Return
-wait_exit "$third" || fail "退出软件 ended the program with code $?"
+wait_exit "$third" 20 || fail "退出软件 ended the program with code $?"
 ini_utf8 | grep -qx 'FormTransparent=0' || fail "the look switched off was not stored"
 ini_utf8 | grep -qx 'BorderStyleNone=1' || fail "the borderless look was not stored"
 echo "mivo.exe under Wine: ok"

@@ -25,8 +25,6 @@
 namespace mivo {
 namespace {
 
-using test::ReadIni;
-using test::WriteIni;
 
 xcb_connection_t* X() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
 
@@ -259,7 +257,7 @@ protected:
 };
 
 TEST_F(AnsweringManagerTest, TheClientIsSizedOnlyFromTheFrameTheManagerGives) {
-    test::RemoveIni();
+    RemoveIni();
     Start();
     window->ShowAtStart();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

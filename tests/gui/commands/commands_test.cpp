@@ -20,7 +20,6 @@
 namespace mivo {
 namespace {
 
-using test::WriteIni;
 
 const char* kThreeNames =
     "[set]\n"

@@ -110,12 +110,12 @@ bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
     return done();
 }
 
-class HotkeysAppTest : public ::testing::Test {
+class HotkeysAppTest : public test::IniFixture {
 protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11";
         SetMessageRecorder([this](MessageKind, const QString&, const QString& t) { messages << t; });
-        test::WriteIni(
+        WriteIni(
             "[set]\ndatanameone=0\nshunxu=1\n" + extraSettings +
             "[data]\n0=|张三|李四|王五\n");
     }
@@ -125,10 +125,10 @@ protected:
             window.reset();
         }
         SetMessageRecorder({});
-        test::RemoveIni();
+        RemoveIni();
     }
     void Start() {
-        MainWindowServices s = MainWindowServices::System();
+        MainWindowServices s = MainWindowServices::System(Settings());
         s.speech = std::make_unique<test::FakeSpeech>();
         s.endSound = [] {};
         window = std::make_unique<TFrmMain_mivo>(std::move(s));
@@ -211,7 +211,7 @@ protected:
 TEST_P(TakenAtStart, IsToldAfterTheFirstFrameInOrderAndTheFreeOnesWork) {
     const TakenCase& c = GetParam();
     for (const auto& [sym, mask] : c.grabbed) ASSERT_TRUE(other.Grab(sym, mask)) << sym;
-    MainWindowServices s = MainWindowServices::System();
+    MainWindowServices s = MainWindowServices::System(Settings());
     s.speech = std::make_unique<test::FakeSpeech>();
     s.endSound = [] {};
     window = std::make_unique<TFrmMain_mivo>(std::move(s));
@@ -261,7 +261,7 @@ protected:
 
 TEST_F(TakenWithAnEarlierMessage, IsToldBeforeIt) {
     ASSERT_TRUE(other.Grab(XK_F4));
-    MainWindowServices s = MainWindowServices::System();
+    MainWindowServices s = MainWindowServices::System(Settings());
     auto speech = std::make_unique<test::FakeSpeech>();
     speech->available = false;
     s.speech = std::move(speech);

@@ -4,6 +4,7 @@
 // waits for the manager's answers in virtual time.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "app/window_keeper.h"
@@ -32,7 +33,10 @@ WindowSettings Place(int32_t left, int32_t top, int32_t width = 473, int32_t hei
     return w;
 }
 
-QRect StoredRect(const WindowSettings& w) { return QRect(w.left, w.top, w.width, w.height); }
+// The four stored numbers: left, top, width, height. Not a QRect, whose right edge would
+// overflow for the largest stored sizes.
+using Numbers = std::array<int32_t, 4>;
+Numbers StoredRect(const WindowSettings& w) { return {w.left, w.top, w.width, w.height}; }
 
 class KeeperTest : public testing::Test {
 protected:
@@ -56,7 +60,7 @@ protected:
         window.RunLater();
     }
     // What the shutdown writes.
-    QRect Stored() const {
+    Numbers Stored() const {
         WindowSettings w;
         keeper.StorePlace(w);
         return StoredRect(w);
@@ -89,7 +93,7 @@ TEST_F(KeeperTest, TheClientIsSizedOnlyFromTheFrameTheManagerGives) {
     EXPECT_EQ(window.geometry, QRect(4, 24, 465, 121));
     EXPECT_EQ(window.native, QRect(4, 24, 465, 121));
     EXPECT_EQ(keeper.OuterGeometry(), QRect(0, 0, 473, 149));
-    EXPECT_EQ(Stored(), QRect(0, 0, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{0, 0, 473, 149}));
 }
 
 struct StartCase {
@@ -189,7 +193,7 @@ TEST_F(KeeperTest, TheManagersSmallestClientAreaIsNotAskedAgainNorStored) {
     window.RunLater();
     EXPECT_EQ(window.geometryAsked, asked);
     EXPECT_EQ(window.geometry, QRect(50, 91, 160, 41));
-    EXPECT_EQ(Stored(), QRect(50, 50, 0, 0));
+    EXPECT_EQ(Stored(), (Numbers{50, 50, 0, 0}));
 }
 
 // KWin drops the frame of a shaped window (the see-through look): the place stays.
@@ -219,11 +223,11 @@ TEST_P(CrossedConfigureTest, IsNotTheUsersMove) {
     if (crossed) {
         EXPECT_EQ(window.geometry, QRect(101, 100, 471, 124)) << "not put back";
         EXPECT_EQ(keeper.OuterGeometry(), QRect(100, 80, 473, 149));
-        EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+        EXPECT_EQ(Stored(), (Numbers{100, 80, 473, 149}));
     } else {
         EXPECT_EQ(window.geometry, QRect(138, 111, 471, 124));
         EXPECT_EQ(keeper.OuterGeometry(), QRect(137, 91, 473, 149));
-        EXPECT_EQ(Stored(), QRect(137, 91, 473, 149));
+        EXPECT_EQ(Stored(), (Numbers{137, 91, 473, 149}));
     }
 }
 
@@ -247,12 +251,12 @@ TEST_F(KeeperTest, AConfigureMadeOfEarlierRequestsIsPutBackOnce) {
     window.Configure(QRect(100, 80, 471, 124));
     window.RunLater();
     EXPECT_EQ(window.geometryAsked, asked) << "put back again";
-    EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{100, 80, 473, 149}));
     window.Configure(QRect(100, 80, 473, 149));  // carried out
     window.Configure(QRect(100, 80, 471, 124));
     window.RunLater();
     EXPECT_EQ(window.geometry, QRect(100, 80, 471, 124));
-    EXPECT_EQ(Stored(), QRect(100, 80, 471, 124));
+    EXPECT_EQ(Stored(), (Numbers{100, 80, 471, 124}));
 }
 
 // The manager's own answer to the window cut to the screens (moved onto them, or made exactly
@@ -263,7 +267,7 @@ struct AnswerCase {
     bool maximizedVertically;  // else the answer to the request
     QRect managers;            // the client area the manager gives
     QRect moved;               // the user's move after it; empty: none
-    QRect stored;
+    Numbers stored;
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
@@ -297,13 +301,13 @@ TEST_P(ManagersAnswerTest, IsNotStoredAMoveAfterItIs) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ManagersAnswerTest,
     testing::Values(
-        AnswerCase{"Answer", false, QRect(11, 30, 1248, 735), QRect(), QRect(10, 10, 2147483647, 2147483647)},
+        AnswerCase{"Answer", false, QRect(11, 30, 1248, 735), QRect(), Numbers{10, 10, 2147483647, 2147483647}},
         AnswerCase{"AnswerThenMoved", false, QRect(11, 30, 1248, 735), QRect(41, 50, 1248, 735),
-                   QRect(40, 30, 1250, 760)},
+                   Numbers{40, 30, 1250, 760}},
         AnswerCase{"AsHighAsTheScreen", true, QRect(11, 30, 1268, 735), QRect(),
-                   QRect(10, 10, 2147483647, 2147483647)},
+                   Numbers{10, 10, 2147483647, 2147483647}},
         AnswerCase{"AsHighAsTheScreenThenMovedSideways", true, QRect(11, 30, 1268, 735),
-                   QRect(41, 30, 1268, 735), QRect(40, 10, 1270, 760)}),
+                   QRect(41, 30, 1268, 735), Numbers{40, 10, 1270, 760}}),
     [](const testing::TestParamInfo<AnswerCase>& i) { return i.param.name; });
 
 class MappedAgainTest : public KeeperTest, public testing::WithParamInterface<bool> {};
@@ -327,7 +331,7 @@ TEST_P(MappedAgainTest, GoesWhereItWas) {
     wm.Map();
     window.RunLater();
     EXPECT_EQ(window.geometry, QRect(101, 100, 471, 124));
-    EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{100, 80, 473, 149}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MappedAgainTest, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
@@ -343,7 +347,7 @@ TEST_F(KeeperTest, AWindowOffTheScreenIsWhereItWasLastPut) {
     wm.Iconify();
     window.Configure(QRect(0, 776, 160, 24));
     EXPECT_EQ(keeper.OuterGeometry(), QRect(137, 91, 473, 149));
-    EXPECT_EQ(Stored(), QRect(137, 91, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{137, 91, 473, 149}));
     keeper.RestoreApp();
     wm.Map();
     window.RunLater();
@@ -515,7 +519,7 @@ TEST_F(KeeperTest, OnADesktopThatTellsNothingTheShownWindowIsTheUsersToMove) {
     ASSERT_EQ(window.geometry, QRect(321, 260, 471, 124));
     window.Configure(QRect(482, 370, 471, 124));
     EXPECT_EQ(keeper.OuterGeometry(), QRect(481, 350, 473, 149));
-    EXPECT_EQ(Stored(), QRect(481, 350, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{481, 350, 473, 149}));
     keeper.HideToTray();
     keeper.ShowFromTray();
     EXPECT_TRUE(window.visible);

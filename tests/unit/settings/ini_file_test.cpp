@@ -747,12 +747,14 @@ TEST(ReadWriteSetting, NonEmptyValueWritesAndReturnsEmptyText) {
     EXPECT_EQ(ReadWriteSetting(file, "dataname", "0", ""), "高一(1)班");
 }
 
-TEST(SettingsPath, IsBesideTheRunningProgram) {
+TEST(FindSettingsLocation, IsBesideTheRunningProgram) {
     const fs::path cwd = fs::current_path();
     TempFolder dir;
     fs::current_path(dir.Path());
-    const fs::path path = SettingsPath();
+    const SettingsLocation location = FindSettingsLocation();
     fs::current_path(cwd);
+    const fs::path& path = location.file;
+    EXPECT_TRUE(location.madeFrom.empty()) << "a file beside the program is made from nothing";
     EXPECT_EQ(path.filename(), "set.ini");
     EXPECT_TRUE(path.is_absolute());
 #ifdef _WIN32

@@ -243,6 +243,42 @@ TEST(PathToUtf8, KeepsNamesOutsideTheCodePage) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// The user's file is made again from the installed default whenever it is gone, before each
+// use; a file beside the program never is.
+TEST(SettingsLocation, MakesTheUsersFileWheneverItIsMissing) {
+    TempFolder dir;
+    WriteBytes(dir / "default.ini", kInstalled);
+    const SettingsLocation user{dir / "config" / "mivo" / "set.ini", dir / "default.ini"};
+    EXPECT_EQ(user.Path(), user.file);
+    EXPECT_EQ(ReadBytes(user.file), kInstalled);
+    WriteBytes(user.file, "[set]\nformleft=40\n");
+    user.Path();
+    EXPECT_EQ(ReadBytes(user.file), "[set]\nformleft=40\n");
+    fs::remove(user.file);
+    user.Path();
+    EXPECT_EQ(ReadBytes(user.file), kInstalled);
+
+    const SettingsLocation beside{dir / "bin" / "set.ini", {}};
+    EXPECT_EQ(beside.Path(), beside.file);
+    EXPECT_FALSE(fs::exists(dir / "bin"));
+}
+
+// The program's own file beside it is written at the first start where that has a file of
+// its own to write (Windows); one the teacher changed stays.
+TEST(SettingsLocation, TheProgramsOwnFileIsWrittenWhereItIsMissing) {
+    TempFolder dir;
+    const SettingsLocation own{dir / "bin" / "set.ini", {}, true};
+    EXPECT_EQ(own.Path(), own.file);
+#ifdef _WIN32
+    EXPECT_EQ(ReadBytes(own.file), FirstStartSettings());
+    WriteBytes(own.file, "[set]\r\nformleft=40\r\n");
+    own.Path();
+    EXPECT_EQ(ReadBytes(own.file), "[set]\r\nformleft=40\r\n");
+#else
+    EXPECT_FALSE(fs::exists(dir / "bin"));
+#endif
+}
+
 // Windows has no installed default: the first start's file is made instead.
 TEST(MakeUserSettings, WithoutAnInstalledDefault) {
     TempFolder dir;
@@ -263,7 +299,9 @@ TEST(FirstStartSettings, IsTheDefaultInCodePage936WithCrlf) {
     EXPECT_FALSE(encoding::IsValidUtf8(bytes));
     std::string lf;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare LF at " << i;
+        if (bytes[i] == '\n') {
+            EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare LF at " << i;
+        }
         if (bytes[i] != '\r') lf += bytes[i];
     }
     EXPECT_EQ(encoding::Gb18030ToUtf8(lf), ReadBytes(MIVO_SOURCE_DIR "/data/set.ini"));

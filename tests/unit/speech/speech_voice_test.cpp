@@ -195,7 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"Other", "voice x", "Voice X"}, "VOICE x", 1},
         MatchCase{{"Chinese (Mandarin)"}, "Chinese", -1},
         MatchCase{{"Chinese"}, "Chinese (Mandarin)", -1},
-        MatchCase{{"Chinese (Mandarin)"}, "Chinese (Mandarin) ", -1},
+        // Blanks at the ends count for nothing, as set.ini drops them when it reads the name.
+        MatchCase{{"Chinese (Mandarin)"}, "Chinese (Mandarin) ", 0},
+        MatchCase{{"Cherokee ", "Chinese"}, "Cherokee", 0},
+        MatchCase{{"Chinese", "Cherokee "}, "Cherokee ", 1},
+        MatchCase{{"Cherokee  x"}, "Cherokee x", -1},
         MatchCase{{}, "Chinese (Mandarin)", -1},
         MatchCase{{"", "x"}, "", 0},
         // Latin letters beyond ASCII: Latin-1, Extended-A, Pinyin tones, Vietnamese.
@@ -210,9 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"ı"}, "I", -1},
         MatchCase{{"普通话"}, "普通話", -1},
         MatchCase{{"中文 (普通话)"}, "中文 (普通话)", 0},
-        // Bytes that are not UTF-8 only match themselves.
+        // Bytes that are not UTF-8 come back from set.ini as U+FFFD, one for each.
         MatchCase{{"\xC4\xE3"}, "\xC4\xE3", 0},
-        MatchCase{{"\xC4\xE3"}, "\xE4\xE3", -1}));
+        MatchCase{{"\xC4\xE3"}, "\xEF\xBF\xBD\xEF\xBF\xBD", 0},
+        MatchCase{{"\xC4"}, "\xC4\xE3", -1}));
+
+// The dialog stores the description as listed; the next start reads it back trimmed.
+TEST_F(SelectVoiceTest, VoiceWhoseNameEndsInABlankIsFoundAfterARestart) {
+    engine.voices = {Voice("en", "English (America)"), Voice("chr", "Cherokee ")};
+    IniFile(ini.Path()).WriteString("set", "ttsname", "Cherokee ");
+    state.VoiceName = IniFile(ini.Path()).ReadString("set", "ttsname", "");
+    ASSERT_EQ(state.VoiceName, "Cherokee");
+    Select();
+    EXPECT_TRUE(state.SpeechReady);
+    EXPECT_EQ(engine.log.back(), "2:voice chr");
+}
 
 TEST_F(SelectVoiceTest, TakesTheFirstOfTwoDescriptionsThatDifferOnlyInCase) {
     engine.voices = {Voice("first", "Chinese (MANDARIN)"), Voice("second", "Chinese (Mandarin)")};
