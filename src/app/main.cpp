@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QSystemTrayIcon>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -57,6 +59,37 @@ void Tell(const QString& text) {
         if (shown) return;
     }
     MessageBoxW(nullptr, text.toStdWString().c_str(), L"提示", MB_OK);
+}
+
+// Explorer "opens" mivo.exe inside the zip by copying it into the temporary folder, and so do
+// archivers: where the DLLs came along the program starts, but what it saves there is gone
+// once the folder is cleaned up.
+void WarnOfTemporaryCopy() {
+    std::wstring exe(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+        if (n == 0) return;
+        if (n < exe.size()) {
+            exe.resize(n);
+            break;
+        }
+        exe.resize(exe.size() * 2);
+    }
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) return;
+    // %TEMP% often holds a short name (ADMINI~1); the program's path has the long ones.
+    std::wstring full(32768, L'\0');
+    const DWORD m = GetLongPathNameW(temp, full.data(), static_cast<DWORD>(full.size()));
+    full.resize(m > 0 && m < full.size() ? m : 0);
+    if (full.empty()) full = temp;
+    const std::filesystem::path folder = std::filesystem::path(exe).parent_path();
+    if (!mivo::RunsFromTemporaryCopy(folder, std::filesystem::path(full))) return;
+    mivo::ShowHint(nullptr, QStringLiteral("mivo 正在临时文件夹里运行：\n%1\n\n"
+                                           "这通常是因为在压缩包里直接打开了 mivo.exe。在这里保存的名单和设置，"
+                                           "临时文件夹被清理后就会丢失。\n\n请退出 mivo，在压缩包上点右键，"
+                                           "选“全部解压缩”，把 mivo 文件夹放到一个固定的地方，再运行其中的 mivo.exe。")
+                                .arg(QString::fromStdWString(folder.wstring())));
 }
 #else
 void Tell(const QString& text) { std::fprintf(stderr, "mivo: %s\n", text.toUtf8().constData()); }
@@ -119,6 +152,9 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+#ifdef _WIN32
+    WarnOfTemporaryCopy();
+#endif
     settings.Wait();
     mivo::TFrmMain_mivo FrmMain_mivo(mivo::MainWindowServices::System(location));
     instance.SetCommandHandler(

@@ -66,8 +66,20 @@ std::string OneLine(std::string_view s) {
     return out;
 }
 
+// A file with nothing but ASCII in it (or nothing at all) has not told its encoding: what the
+// program adds to it is written in the system's own form. On Windows that is code page 936
+// with CRLF, as other programs there read and write set.ini; elsewhere UTF-8 with LF.
+#ifdef _WIN32
+constexpr TextEncoding kPlainFileEncoding = TextEncoding::Gb18030;
+constexpr std::string_view kNewFileLineEnd = "\r\n";
+#else
+constexpr TextEncoding kPlainFileEncoding = TextEncoding::Utf8;
+constexpr std::string_view kNewFileLineEnd = "\n";
+#endif
+
 // The encoding a file without a BOM is read in.
 TextEncoding Detected(std::string_view bytes, const encoding::Utf8Survey& survey) {
+    if (survey.high == 0) return kPlainFileEncoding;
     return encoding::ReadsAsGb18030(bytes, survey) ? TextEncoding::Gb18030 : TextEncoding::Utf8;
 }
 
@@ -285,7 +297,7 @@ void IniFile::Parse() const {
         if (defaultEnding_.empty()) defaultEnding_ = ending;
         lines_.push_back(std::move(line));
     }
-    if (defaultEnding_.empty()) defaultEnding_ = "\n";
+    if (defaultEnding_.empty()) defaultEnding_ = kNewFileLineEnd;
 }
 
 // Only names are decoded, so that a huge value costs nothing until it is read. A line's first
@@ -613,7 +625,9 @@ void IniFile::Commit() {
     }
     // Text written as UTF-8 stays UTF-8: when the bytes, all well-formed, would now read
     // better as GB18030 ("κκ" alone is "魏魏" there), the file gets a byte-order mark.
-    const bool mark = encoding_ == TextEncoding::Utf8 && survey.stray == 0 && reads == TextEncoding::Gb18030;
+    // ASCII alone reads the same either way and needs no mark.
+    const bool mark = encoding_ == TextEncoding::Utf8 && survey.stray == 0 && survey.high > 0 &&
+                      reads == TextEncoding::Gb18030;
     if (mark) {
         bytes.insert(0, kBom);
         for (std::size_t& start : starts) start += kBom.size();

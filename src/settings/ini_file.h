@@ -10,7 +10,8 @@
 // as UTF-8 whatever else it holds. Bytes that are well-formed both ways are read in the
 // encoding that gives the more plausible text (encoding::Gb18030ReadsBetter); a write of
 // UTF-8 text that would then read as GB18030 adds a BOM. Stray bytes read as U+FFFD and stay
-// in the file.
+// in the file. A new file, or one of nothing but ASCII, gets the system's own form: code page
+// 936 (GB18030) with CRLF on Windows, UTF-8 with LF elsewhere.
 // Lines the program does not touch are written back byte for byte.
 #include <cstdint>
 #include <filesystem>

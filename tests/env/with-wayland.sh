@@ -145,10 +145,11 @@ else
 # KWin. The installed binary carries a file capability that a container may refuse to
 # grant ("Operation not permitted"); a plain copy runs without it.
 cp "$(command -v kwin_wayland)" "$SESSION_DIR/bin/kwin_wayland"
+# KWin starts this once its XWayland is up; it says which display that is and ends (KWin
+# runs on without it: nothing of it may outlive the desktop).
 cat >"$SESSION_DIR/bin/announce" <<ANNOUNCE
 #!/bin/sh
 echo "\$DISPLAY" >"$SESSION_DIR/xdisplay"
-exec sleep 1000000
 ANNOUNCE
 chmod +x "$SESSION_DIR/bin/announce"
 socket=wayland-mivo-$$
@@ -198,7 +199,8 @@ cmd_pid=$!
 wait "$cmd_pid"
 status=$?
 cmd_pid=
-if [ "$status" -ne 0 ] && [ -n "${MIVO_WAYLAND_LOGS:-}" ]; then
+# (A skip, 77, ends with its reason, which must stay the last line.)
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -n "${MIVO_WAYLAND_LOGS:-}" ]; then
     for f in "$LOGS"/*.log; do echo "== $f" >&2; tail -30 "$f" >&2; done
 fi
 exit "$status"
