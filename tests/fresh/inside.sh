@@ -155,7 +155,7 @@ fi
 # time, which a machine of few cores cannot give beside the test command's other runs.
 if (cd "$src" && as_user bash scripts/windows.sh --qt-cached) >"$out/windows-qt-cached.log" 2>&1 || [ "$(nproc)" -ge 6 ]; then
   step windows "${idle[@]}" env MIVO_JOBS="$jobs" bash scripts/windows.sh
-  say "  $(grep -m1 '^== .*\.zip' "$out/windows.log" | sed 's/^== //; s|/home/teacher/mivo/||')"
+  say "  $(grep -m1 '^== .*\.zip' "$out/windows.log" | sed 's/^== //; s|/home/teacher/mivo/||; s/:$//')"
   step windows-zip bash tests/package/windows-zip.sh "$(ls "$src"/dist/mivo-*-windows-x86_64.zip)" "$home/wine-zip"
   say "  $(tail -n 1 "$out/windows-zip.log")"
 else
