@@ -75,6 +75,9 @@ public:
     // one only (as managers do on their own with a window about as high or as wide as the
     // screen); none otherwise.
     virtual Qt::Orientations MaximizedAlone() const = 0;
+    // Whether the manager lists the window maximized, in either direction, now. Its word
+    // may be ahead of the toolkit's: a manager's maximize changes the frame first.
+    virtual bool Maximized() const = 0;
 
     // Gives the shown window the keyboard, after the user clicked it or showed it from the
     // tray. It takes no keyboard otherwise (PrepareToMap), so that no manager focuses it at

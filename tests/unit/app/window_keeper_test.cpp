@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,7 +36,10 @@ WindowSettings Place(int32_t left, int32_t top, int32_t width = 473, int32_t hei
     return w;
 }
 
-QRect StoredRect(const WindowSettings& w) { return QRect(w.left, w.top, w.width, w.height); }
+// The four stored numbers: left, top, width, height. Not a QRect, whose right edge would
+// overflow for the largest stored sizes.
+using Numbers = std::array<int32_t, 4>;
+Numbers StoredRect(const WindowSettings& w) { return {w.left, w.top, w.width, w.height}; }
 
 class KeeperTest : public testing::Test {
 protected:
@@ -59,7 +63,7 @@ protected:
         window.RunLater();
     }
     // What the shutdown writes.
-    QRect Stored() const {
+    Numbers Stored() const {
         WindowSettings w;
         keeper.StorePlace(w);
         return StoredRect(w);
@@ -92,7 +96,7 @@ TEST_F(KeeperTest, TheClientIsSizedOnlyFromTheFrameTheManagerGives) {
     EXPECT_EQ(window.geometry, QRect(4, 24, 465, 121));
     EXPECT_EQ(window.native, QRect(4, 24, 465, 121));
     EXPECT_EQ(keeper.OuterGeometry(), QRect(0, 0, 473, 149));
-    EXPECT_EQ(Stored(), QRect(0, 0, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{0, 0, 473, 149}));
 }
 
 struct StartCase {
@@ -192,7 +196,7 @@ TEST_F(KeeperTest, TheManagersSmallestClientAreaIsNotAskedAgainNorStored) {
     window.RunLater();
     EXPECT_EQ(window.geometryAsked, asked);
     EXPECT_EQ(window.geometry, QRect(50, 91, 160, 41));
-    EXPECT_EQ(Stored(), QRect(50, 50, 0, 0));
+    EXPECT_EQ(Stored(), (Numbers{50, 50, 0, 0}));
 }
 
 // KWin drops the frame of a shaped window (the see-through look): the place stays.
@@ -222,11 +226,11 @@ TEST_P(CrossedConfigureTest, IsNotTheUsersMove) {
     if (crossed) {
         EXPECT_EQ(window.geometry, QRect(101, 100, 471, 124)) << "not put back";
         EXPECT_EQ(keeper.OuterGeometry(), QRect(100, 80, 473, 149));
-        EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+        EXPECT_EQ(Stored(), (Numbers{100, 80, 473, 149}));
     } else {
         EXPECT_EQ(window.geometry, QRect(138, 111, 471, 124));
         EXPECT_EQ(keeper.OuterGeometry(), QRect(137, 91, 473, 149));
-        EXPECT_EQ(Stored(), QRect(137, 91, 473, 149));
+        EXPECT_EQ(Stored(), (Numbers{137, 91, 473, 149}));
     }
 }
 
@@ -250,12 +254,12 @@ TEST_F(KeeperTest, AConfigureMadeOfEarlierRequestsIsPutBackOnce) {
     window.Configure(QRect(100, 80, 471, 124));
     window.RunLater();
     EXPECT_EQ(window.geometryAsked, asked) << "put back again";
-    EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{100, 80, 473, 149}));
     window.Configure(QRect(100, 80, 473, 149));  // carried out
     window.Configure(QRect(100, 80, 471, 124));
     window.RunLater();
     EXPECT_EQ(window.geometry, QRect(100, 80, 471, 124));
-    EXPECT_EQ(Stored(), QRect(100, 80, 471, 124));
+    EXPECT_EQ(Stored(), (Numbers{100, 80, 471, 124}));
 }
 
 // The manager's own answer to the window cut to the screens (moved onto them, or made exactly
@@ -266,7 +270,7 @@ struct AnswerCase {
     bool maximizedVertically;  // else the answer to the request
     QRect managers;            // the client area the manager gives
     QRect moved;               // the user's move after it; empty: none
-    QRect stored;
+    Numbers stored;
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
@@ -300,13 +304,13 @@ TEST_P(ManagersAnswerTest, IsNotStoredAMoveAfterItIs) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ManagersAnswerTest,
     testing::Values(
-        AnswerCase{"Answer", false, QRect(11, 30, 1248, 735), QRect(), QRect(10, 10, 2147483647, 2147483647)},
+        AnswerCase{"Answer", false, QRect(11, 30, 1248, 735), QRect(), Numbers{10, 10, 2147483647, 2147483647}},
         AnswerCase{"AnswerThenMoved", false, QRect(11, 30, 1248, 735), QRect(41, 50, 1248, 735),
-                   QRect(40, 30, 1250, 760)},
+                   Numbers{40, 30, 1250, 760}},
         AnswerCase{"AsHighAsTheScreen", true, QRect(11, 30, 1268, 735), QRect(),
-                   QRect(10, 10, 2147483647, 2147483647)},
+                   Numbers{10, 10, 2147483647, 2147483647}},
         AnswerCase{"AsHighAsTheScreenThenMovedSideways", true, QRect(11, 30, 1268, 735),
-                   QRect(41, 30, 1268, 735), QRect(40, 10, 1270, 760)}),
+                   QRect(41, 30, 1268, 735), Numbers{40, 10, 1270, 760}}),
     [](const testing::TestParamInfo<AnswerCase>& i) { return i.param.name; });
 
 class MappedAgainTest : public KeeperTest, public testing::WithParamInterface<bool> {};
@@ -330,7 +334,7 @@ TEST_P(MappedAgainTest, GoesWhereItWas) {
     wm.Map();
     window.RunLater();
     EXPECT_EQ(window.geometry, QRect(101, 100, 471, 124));
-    EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{100, 80, 473, 149}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MappedAgainTest, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
@@ -346,7 +350,7 @@ TEST_F(KeeperTest, AWindowOffTheScreenIsWhereItWasLastPut) {
     wm.Iconify();
     window.Configure(QRect(0, 776, 160, 24));
     EXPECT_EQ(keeper.OuterGeometry(), QRect(137, 91, 473, 149));
-    EXPECT_EQ(Stored(), QRect(137, 91, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{137, 91, 473, 149}));
     keeper.RestoreApp();
     wm.Map();
     window.RunLater();
@@ -518,7 +522,7 @@ TEST_F(KeeperTest, OnADesktopThatTellsNothingTheShownWindowIsTheUsersToMove) {
     ASSERT_EQ(window.geometry, QRect(321, 260, 471, 124));
     window.Configure(QRect(482, 370, 471, 124));
     EXPECT_EQ(keeper.OuterGeometry(), QRect(481, 350, 473, 149));
-    EXPECT_EQ(Stored(), QRect(481, 350, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{481, 350, 473, 149}));
     keeper.HideToTray();
     keeper.ShowFromTray();
     EXPECT_TRUE(window.visible);
@@ -575,6 +579,36 @@ TEST_F(KeeperTest, AWindowHiddenToTheTrayStaysHiddenThroughARestore) {
     EXPECT_FALSE(keeper.HiddenToTray());
 }
 
+// F3 twice on a busy desktop: the restore comes before the manager has carried out the
+// iconify, which it then does all the same. That late iconify is the program's own, not the
+// minimize box: the window comes back instead of hiding to the tray.
+TEST_F(KeeperTest, AnIconifyCarriedOutAfterTheRestoreBringsTheWindowBack) {
+    StartMapped(Place(100, 80), kFrame);
+    keeper.MinimizeApp();
+    keeper.RestoreApp();
+    ASSERT_FALSE(window.minimized);
+    window.MinimizeBox();  // the manager's iconify, late
+    wm.Iconify();
+    window.RunLater();
+    EXPECT_FALSE(keeper.HiddenToTray());
+    EXPECT_FALSE(keeper.AppMinimized());
+    EXPECT_TRUE(window.visible);
+    EXPECT_FALSE(window.minimized);
+}
+
+// A manager's maximize changes the frame before the toolkit hears of the state: the new frame
+// is the maximize's, not a look of the program's to fit the outer rectangle back into.
+TEST_F(KeeperTest, AManagersMaximizeIsNotFittedBackBeforeTheToolkitHearsOfIt) {
+    StartMapped(Place(100, 80), kFrame);
+    const int asked = window.geometryAsked;
+    wm.maximized = true;
+    wm.Frame(QMargins(0, 20, 0, 0));
+    window.Configure(QRect(0, 20, 1280, 780));
+    window.RunLater();
+    EXPECT_EQ(window.geometryAsked, asked) << "the window fitted itself back";
+    EXPECT_EQ(window.geometry, QRect(0, 20, 1280, 780));
+}
+
 // ---- the title bar's minimize box ----
 
 enum class Before { Nothing, OurMinimizeAndRestore, OurMinimize };
@@ -601,8 +635,9 @@ TEST_P(MinimizeBoxTest, HidesToTheTray) {
         window.MinimizeBox();
         break;
     case Before::OurMinimizeAndRestore:
-        // Before the manager has said it iconified the window.
+        // Once the manager has carried out our iconify: a minimize after that is the user's.
         keeper.MinimizeApp();
+        wm.Iconify();
         keeper.RestoreApp();
         ASSERT_FALSE(window.minimized);
         window.MinimizeBox();
