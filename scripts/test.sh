@@ -64,7 +64,7 @@ done
 
 echo "== tests"
 ctest_run main bash "$root/tests/env/with-session.sh" --displays "$displays" \
-  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows|wm' || true
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows|wm|shell' || true
 
 # Each manager on MIVO_WM_DISPLAYS (1) private desktops of its own, MIVO_WM_JOBS (4) managers
 # at a time; each run's output is shown when it has ended.
@@ -93,6 +93,14 @@ for wm in "${wm_matrix[@]}"; do
   sed -n '/tests passed/,$p' "$MIVO_TEST_LOGS/wm-$wm.log"
 done
 
+# The lesson on each full desktop shell (plasmashell, xfce4-panel, mate-panel, gnome-shell),
+# one desktop each, one after the other: each starts a heavy shell.
+echo "== the lesson on the full desktop shells"
+for wm in kwin xfwm4 marco mutter; do
+  MIVO_WM=$wm MIVO_SHELL=1 ctest_run "shell-$wm" bash "$root/tests/env/with-session.sh" \
+    ctest --test-dir "$root/build" --output-on-failure --timeout 180 -L shell || true
+done
+
 echo "== hotkeys in Wayland sessions (KWin and the real shortcut portal, each test its own desktop)"
 ctest_run wayland ctest --test-dir "$root/build" --output-on-failure --timeout 300 -L wayland || true
 
@@ -102,7 +110,7 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMIVO_TESTS
 cmake --build "$root/build-sanitize" -j"$jobs"
 (source "$root/tests/sanitizers/sanitizer-env.sh" &&
   ctest_run sanitize bash "$root/tests/env/with-session.sh" --displays "$displays" \
-    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows|wm') || true
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" --timeout 300 -LE 'wayland|windows|wm|shell') || true
 
 if [ -f "$root/tests/fuzz/run.sh" ]; then
   echo "== fuzz targets, briefly"

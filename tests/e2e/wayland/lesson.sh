@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The lesson of tests/e2e/wm/ in a Wayland session through XWayland (sway, or KWin without the
 # shortcut portal, so that the hotkeys are XWayland's key grabs): a focused full-screen slide
-# show, F4, F6, F3 twice, a click on the name and the look switches; after each the name is on
+# show, F4, a click on the name, F6, F3 twice, a call that brings the window back and the look
+# switches; after each the name is on
 # the screen, as the compositor draws it (grim, KWin's screenshot service), and the slide show
 # keeps the keyboard. Under sway the window floats at its stored size.
 here=$(cd "$(dirname "$0")" && pwd)

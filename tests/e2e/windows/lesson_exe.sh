@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # mivo.exe under Wine on the session's X display, from outside. Usage: lesson_exe.sh CASE
 #   lesson      a focused full-screen Windows slide show (slides.c): the name stays on the
-#               screen over it through F4, F6, F3 twice and a click, and the slide show keeps
-#               the keyboard (the lesson of tests/e2e/wm/, without its look switches)
+#               screen over it through F4, a click, F6, F3 twice and a call that brings
+#               the window back, and the slide show keeps the keyboard (the lesson of tests/e2e/wm/, without its look switches)
 #   move_close  the window moved by the user, then closed: set.ini has the new place
 # Runs what mivo_exe.sh runs (the zip's folder, else MIVO_WINDOWS_BUILD's mivo.exe); skipped
 # where that build or Wine is missing.

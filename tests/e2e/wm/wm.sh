@@ -22,8 +22,8 @@
 #   hotkeys       F4 calls a name (drawn alone in the middle), F6 starts the countdown, F3
 #                 hides and shows
 #   lesson        a focused full-screen slide show: the name stays on the screen over it
-#                 through F4, F6, F3 twice, a click and the look switches, and the slide
-#                 show keeps the keyboard
+#                 through F4, a click, F6, F3 twice, a call that brings the window back
+#                 and the look switches, and the slide show keeps the keyboard
 #   shell_lesson  the same on the desktop's own shell (MIVO_SHELL of with-session.sh: KWin with
 #                 plasmashell, xfwm4 with xfce4-panel, marco with mate-panel, gnome-shell)
 # Exit 77 (skipped, with the reason) where the manager itself cannot do what a case needs, and
