@@ -642,6 +642,61 @@ TEST_F(WindowManagerTest, TakesNoKeyboardFromAClickOnlyFromTheTrayThenEscStopsAu
     EXPECT_FALSE(window->Roll().Timer5.Running());
 }
 
+// Another program's window with the keyboard, on a connection of its own.
+class FocusedOtherProgram {
+public:
+    FocusedOtherProgram() {
+        c_ = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 600, 400, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~FocusedOtherProgram() { xcb_disconnect(c_); }
+    // Gives it the keyboard once the manager has mapped it; false when it never could.
+    bool TakeKeyboard() {
+        return QTest::qWaitFor([&] {
+            xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+            return HasKeyboard();
+        }, 5000);
+    }
+    bool HasKeyboard() {
+        auto* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const bool mine = r && r->focus == window_;
+        free(r);
+        return mine;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_;
+};
+
+// With the window minimizing itself, a countdown started by F6 takes it off the screen 2 s
+// later, brings it back for the last three seconds and takes it off again at the end: the
+// program that has the keyboard keeps it throughout.
+TEST_F(WindowManagerTest, TheCountdownsReturnAndEndLeaveTheKeyboardWithTheProgramInUse) {
+    WriteIni(std::string("[set]\ncanautomin=1\n") + kThreeNames);
+    StartShown();
+    FocusedOtherProgram other;
+    ASSERT_TRUE(other.TakeKeyboard());
+    auto keyboardLost = [&] { return QTest::qWaitFor([&] { return !other.HasKeyboard(); }, 1000); };
+    hotkeys->Press(117, 0);  // F6
+    Settle();
+    clock->AdvanceBy(2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible() || window->isMinimized(); }, 5000));
+    EXPECT_FALSE(keyboardLost()) << "the minimize after the start";
+    clock->AdvanceBy(55000);  // 3 s left
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && !window->isMinimized(); }, 5000))
+        << "not back for the last seconds";
+    EXPECT_FALSE(keyboardLost()) << "the return for the last seconds";
+    clock->AdvanceBy(3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->AppMinimized(); }, 5000)) << "not minimized at the end";
+    EXPECT_FALSE(keyboardLost()) << "the end";
+}
+
 // What keeps the window from being focused by a manager (and, under a tiling manager,
 // floats it) goes on the X window the manager maps, also on the one the toolkit makes anew
 // at the first show without the border or at a border switch.
