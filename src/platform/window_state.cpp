@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +45,7 @@ public:
     }
     ~X11WindowState() override {
         if (window_) qApp->removeNativeEventFilter(this);
+        if (window_ && QCoreApplication::instance()) qApp->removeEventFilter(&presses_);
         if (active_) SelectOn(active_, 0);
         if (QCoreApplication::instance())
             for (const auto& [name, cookie] : asked_) xcb_discard_reply(c_, cookie.sequence);
@@ -56,6 +59,13 @@ public:
         // Which window has the keyboard, and whether it is full screen, as the manager says.
         AddRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
         ActiveChanged();
+        // The toolkit reads the mouse through XInput 2: a press on the window is heard as the
+        // toolkit's event, with the server's time.
+        presses_.window = window;
+        presses_.pressed = [this](xcb_timestamp_t when) {
+            if (kwin_) Pressed(when);
+        };
+        qApp->installEventFilter(&presses_);
     }
 
     bool Answers() const override { return true; }
@@ -289,17 +299,41 @@ private:
     }
 
     // The manager named another active window: its state and place are listened to.
-    void ActiveChanged() {
+    void ActiveChanged(xcb_timestamp_t when = XCB_CURRENT_TIME) {
         const std::vector<uint32_t> a = Property(root_, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
         const xcb_window_t now = a.empty() ? 0 : a[0];
         if (now != active_) {
             // A foreign window: its events are ours to ask for and to drop again.
-            if (active_ && !Ours(active_)) SelectOn(active_, 0);
+            const xcb_window_t before = active_;
+            if (before && !Ours(before)) SelectOn(before, 0);
             active_ = now;
             if (active_ && !Ours(active_))
                 SelectOn(active_, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+            activeFrom_ = before && !Ours(before) ? before : 0;
+            activeSince_ = when;
+            // Activated for a click on it that was heard first.
+            if (now && now == Id() && press_ && when != XCB_CURRENT_TIME && when - press_ < 1000) GiveKeyboardBack();
         }
         TellFullScreen();
+    }
+
+    // KWin gives a window that takes keyboard input the keyboard at a click on it; a click on
+    // the name must leave it with the program that had it (a slide show, a clicker's
+    // program). A click on the frame's title bar is the manager's own and still gives it.
+    void Pressed(xcb_timestamp_t when) {
+        press_ = when;
+        // Activated already by this press: the manager answers the press before passing it on.
+        if (active_ && active_ == Id() && activeSince_ != XCB_CURRENT_TIME && activeSince_ - when < 1000)
+            GiveKeyboardBack();
+    }
+    void GiveKeyboardBack() {
+        const xcb_window_t to = activeFrom_;
+        press_ = 0;
+        if (!to) return;
+        activeFrom_ = 0;
+        // As a pager asks it, which KWin does not weigh against its focus-stealing rules.
+        SendToRoot(to, Atom("_NET_ACTIVE_WINDOW"), {2u, uint32_t(XCB_CURRENT_TIME), 0u});
+        xcb_flush(c_);
     }
 
     bool ActiveFullScreen() const {
@@ -344,7 +378,7 @@ private:
         if (kind == XCB_PROPERTY_NOTIFY) {
             auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (e->window == root_ && e->atom == Atom("_NET_ACTIVE_WINDOW")) {
-                ActiveChanged();
+                ActiveChanged(e->time);
                 return true;
             }
             if (active_ && e->window == active_ && e->window != Id() && e->atom == Atom("_NET_WM_STATE")) {
@@ -594,6 +628,19 @@ private:
     QWidget* window_ = nullptr;
     QWidget* twin_ = nullptr;       // kept above while shown
     xcb_window_t active_ = 0;       // the manager's active window
+    xcb_window_t activeFrom_ = 0;   // another program's window active before it
+    // The presses of the mouse button on the window, from the toolkit's events.
+    struct PressWatch : QObject {
+        QWidget* window = nullptr;
+        std::function<void(xcb_timestamp_t)> pressed;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress && window && o == window->windowHandle())
+                pressed(xcb_timestamp_t(static_cast<QMouseEvent*>(e)->timestamp()));
+            return false;
+        }
+    } presses_;
+    xcb_timestamp_t activeSince_ = XCB_CURRENT_TIME;  // when it became active (server time)
+    xcb_timestamp_t press_ = 0;     // a press of the mouse on the window, not yet answered
     bool fullScreen_ = false;       // and it is another program's, full screen
     // In a Wayland session, through XWayland.
     const bool wayland_ = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||

@@ -150,6 +150,12 @@ EOF
   never 2 focused_on_us || fail "the restore took the focus under $WM"
   xdotool key F4
   never 2 focused_on_us || fail "a call took the focus under $WM"
+  # A click on the name calls the next one and leaves the keyboard where it was.
+  picture=$(window_picture)
+  poll 5 pointer_on_text || fail "the pointer never came onto the name under $WM"
+  xdotool click 1
+  poll 5 picture_changed "$picture" || fail "a click on the name called nothing under $WM"
+  never 2 focused_on_us || fail "a click on the name took the focus under $WM"
   control_focused || fail "the control window lost the focus under $WM"
   close_app
   ;;
