@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs CMD [ARGS...] inside a private desktop made for the GUI and speech tests:
-#   Xvfb (1280x800x24) with a window manager (openbox unless MIVO_WM says otherwise) and a
+#   Xvfb (1280x800x24 unless MIVO_SESSION_SCREEN says otherwise) with a window manager (openbox unless MIVO_WM says otherwise) and a
 #   tray host (trayer, or the manager's own tray where it has one),
 #   a PulseAudio daemon whose default sink is the null sink "mivo_sink",
 #   speech-dispatcher speaking through that sink.
@@ -8,7 +8,8 @@
 # the user's own desktop, sound or settings is used or changed. Everything started here is
 # stopped again when CMD ends, fails or is interrupted; the exit code is CMD's.
 #
-# With MIVO_SESSION_NO_TRAY set, the desktop has no tray host.
+# With MIVO_SESSION_NO_TRAY set, the desktop has no tray host. MIVO_SESSION_SCREEN=WxH gives
+# the screen another size than 1280x800 (the most RandR can grow or split it to later).
 #
 # MIVO_WM picks the window manager, started alone: openbox (the default), kwin (kwin_x11),
 # mutter (mutter --x11), xfwm4, marco, icewm, fluxbox or i3 (with a minimal configuration of
@@ -103,7 +104,7 @@ export QT_QPA_PLATFORM=xcb
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
 # --- X server, on a display number it picks itself
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 "${MIVO_SESSION_SCREEN:-1280x800}x24" -nolisten tcp -noreset \
      3>"$SESSION_DIR/display" >"$LOGS/Xvfb.log" 2>&1 &
 xvfb_pid=$!
 started+=($xvfb_pid)
