@@ -1,5 +1,8 @@
 #pragma once
 // The main window's widget as the window keeper sees it.
+#include <functional>
+
+#include "../platform/window_state.h"
 #include "window_keeper.h"
 
 class QWidget;
@@ -8,9 +11,11 @@ namespace mivo {
 
 class KeptWidget : public KeptWindow {
 public:
-    // `widget` outlives this object. Its moves, resizes and state changes reach the keeper
-    // from the widget's own event handlers.
-    explicit KeptWidget(QWidget& widget) : w_(widget) {}
+    // `widget` and `manager` outlive this object. The widget's moves, resizes and state changes
+    // reach the keeper from the widget's own event handlers. Where the toolkit scales its pixels
+    // and the window system has pixels of its own (X11 on a high-DPI screen), the rectangles are
+    // the server's, and a place is asked of the server exactly; elsewhere they are the toolkit's.
+    KeptWidget(QWidget& widget, WindowState& manager) : w_(widget), manager_(manager) {}
 
     QRect Geometry() const override;
     void SetGeometry(const QRect& client) override;
@@ -30,12 +35,24 @@ public:
     void SetFrameless(bool frameless) override;
     uintptr_t NativeId() const override;
     uintptr_t MakeNative() override;
-    QRect Screens() const override;
+    std::vector<ScreenArea> Screens() const override;
     bool TrayAvailable() const override;
     void Later(std::function<void()> work) override;
 
+    // The client area's size in the window system's pixels.
+    QSize DeviceSize() const;
+    // Calls `changed` when a screen is added or removed or changes its place, size or scale.
+    void WatchScreens(std::function<void()> changed);
+
 private:
+    // Whether the rectangles are the server's.
+    bool ServerPixels() const;
+    // The toolkit's own conversion, for a window the server has not told of yet.
+    QRect FromToolkit(const QRect& logical) const;
+    QRect ToToolkit(const QRect& device) const;
+
     QWidget& w_;
+    WindowState& manager_;
 };
 
 }  // namespace mivo

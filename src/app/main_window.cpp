@@ -122,7 +122,13 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
                                      : std::make_unique<QtScheduler>();
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
     windowState_ = services_.windowState ? std::move(services_.windowState) : CreateWindowState();
-    kept_ = std::make_unique<KeptWidget>(*this);
+    kept_ = std::make_unique<KeptWidget>(*this, *windowState_);
+    // Told at once, also while a screen is being taken away: the keeper only notes it, and
+    // looks at the screens once the events now waiting have been handled.
+    kept_->WatchScreens([this] {
+        keeper_->ScreensChanged();
+        ScheduleShape();
+    });
     keeperClock_ = std::make_unique<QtScheduler>();
     keeper_ = std::make_unique<WindowKeeper>(*kept_, *windowState_, *keeperClock_);
 
@@ -595,33 +601,44 @@ void TFrmMain_mivo::UpdateShape() {
             SetInputRegion(this, nullptr);
             return;
         }
-        // Drawn over the window colour, so that the region is every pixel of another colour.
-        QImage image(size(), QImage::Format_RGB32);
-        image.fill(ToQColor(windowColor_));
-        render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        QImage bits = image.createMaskFromColor(ToQColor(windowColor_).rgb(), Qt::MaskOutColor);
-        bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-        QRegion input(QBitmap::fromImage(bits));
-        if (input.isEmpty()) input = QRegion(-1, -1, 1, 1);
+        const QRegion input = TextRegion();
         SetInputRegion(this, &input);
         return;
     }
     // Where the window system has a colour key of its own, it keys out the window colour.
     if (SetColorKey(this, SeeThrough(), ToQColor(windowColor_))) return;
     if (!SeeThrough()) {
-        if (!mask().isEmpty()) clearMask();
+        SetWindowShape(this, nullptr);
         return;
     }
     // Everything in the window colour vanishes: the shape is every pixel of another colour.
-    const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QColor key = ToQColor(windowColor_);
-    QImage bits = image.createMaskFromColor(key.rgb(), Qt::MaskOutColor);
+    const QRegion shape = TextRegion();
+    SetWindowShape(this, &shape);
+}
+
+// Every pixel of the window in another colour than the window colour, in the window system's
+// pixels: the window drawn at its scale over the window colour, as the screen shows it. (The
+// toolkit would scale a region of its own pixels by rounding each rectangle, which leaves
+// gaps and overlaps at a scale such as 1.25.)
+QRegion TFrmMain_mivo::TextRegion() {
+    QImage image(kept_->DeviceSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatioF());
+    image.fill(ToQColor(windowColor_));
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage bits = image.createMaskFromColor(ToQColor(windowColor_).rgb(), Qt::MaskOutColor);
+    bits.setDevicePixelRatio(1);
     // Bit 1 (a pixel of another colour) must read as a set pixel of the bitmap.
     bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    QRegion shape(QBitmap::fromImage(bits));
+    QRegion region(QBitmap::fromImage(bits));
     // An empty region would mean no shape at all; a region off the window shows nothing.
-    if (shape.isEmpty()) shape = QRegion(-1, -1, 1, 1);
-    setMask(shape);
+    if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
+    return region;
+}
+
+bool TFrmMain_mivo::event(QEvent* event) {
+    // A new native window (the border switched) has no shape yet.
+    if (event->type() == QEvent::WinIdChange) ScheduleShape();
+    return QWidget::event(event);
 }
 
 // ---- mouse and keys ----

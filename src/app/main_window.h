@@ -24,6 +24,8 @@ class QSystemTrayIcon;
 
 namespace mivo {
 
+class KeptWidget;
+
 // The services the window uses; the program passes the real ones, tests their own.
 struct MainWindowServices {
     std::unique_ptr<HotkeyService> hotkeys;
@@ -115,6 +117,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -131,6 +134,7 @@ private:
     void SetSeeThrough(bool on);
     void ScheduleShape();
     void UpdateShape();
+    QRegion TextRegion();
     void ApplyLabelColors();
     void N5Toggled();
     void N7Toggled();
@@ -172,7 +176,7 @@ private:
     // The window's negotiation with the manager, its waits on a clock of their own (real
     // time also where the roll call's timers run in virtual time).
     std::unique_ptr<WindowState> windowState_;
-    std::unique_ptr<KeptWindow> kept_;
+    std::unique_ptr<KeptWidget> kept_;
     std::unique_ptr<QtScheduler> keeperClock_;
     std::unique_ptr<WindowKeeper> keeper_;
     // Mouse on the labels: a press that moves drags, one that does not is a click.

@@ -215,6 +215,31 @@ public:
         return vertical ? Qt::Vertical : Qt::Horizontal;
     }
 
+    bool ServerPixels() const override { return true; }
+    std::optional<QRect> ServerGeometry() const override {
+        const xcb_window_t w = Id();
+        if (!w) return std::nullopt;
+        if (serverId_ != w) {
+            // A native window not heard of yet: where the server has it now.
+            auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+            const std::optional<QPoint> at = OnRoot(w);
+            if (g && at) {
+                server_ = QRect(*at, QSize(g->width, g->height));
+                serverId_ = w;
+            }
+            free(g);
+            if (serverId_ != w) return std::nullopt;
+        }
+        return server_;
+    }
+    bool RequestServerGeometry(const QRect& client) override {
+        const xcb_window_t w = Id();
+        if (!w) return false;
+        OnePixelSteps(w);
+        Configure(w, client);
+        return true;
+    }
+
     void TakeFocus() override {
         const xcb_window_t w = Id();
         if (!w || !window_->isVisible()) return;
@@ -249,17 +274,15 @@ private:
                     answeredSeq_ = configureHeard_;
                     answer_.clear();
                 }
-                if (answeredSeq_ && configureHeard_ == *answeredSeq_) {
-                    // Where the answer puts the window on the root: a real configure gives
-                    // the place in the frame, a synthetic one the place on the root.
-                    QPoint at(e->x, e->y);
-                    if (!(event->response_type & 0x80)) {
-                        auto* r = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, e->window, root_, 0, 0), nullptr);
-                        if (r) at = QPoint(r->dst_x, r->dst_y);
-                        free(r);
-                    }
-                    answer_.push_back(QRect(at, QSize(e->width, e->height)));
+                // Where the configure puts the window on the root: a real one gives the place
+                // in the frame, a synthetic one the place on the root.
+                QPoint at(e->x, e->y);
+                if (!(event->response_type & 0x80)) {
+                    if (const std::optional<QPoint> root = OnRoot(e->window)) at = *root;
                 }
+                server_ = QRect(at, QSize(e->width, e->height));
+                serverId_ = e->window;
+                if (answeredSeq_ && configureHeard_ == *answeredSeq_) answer_.push_back(server_);
                 // A manager that answers a map with the extents and then moves the window into
                 // its new frame (KWin, taking the window back with the border) has the window
                 // hear of the frame first: the move is its doing, not the user's. Other changes
@@ -276,6 +299,15 @@ private:
             // After Qt has seen the event too, so that the window's state is current.
             const WmState s = e->state == XCB_PROPERTY_DELETE ? WmState::Withdrawn : State(e->window);
             QMetaObject::invokeMethod(window_, [this, s] { Tell(s); }, Qt::QueuedConnection);
+        } else if (e->atom == XCB_ATOM_WM_NORMAL_HINTS && e->state == XCB_PROPERTY_NEW_VALUE) {
+            // The toolkit wrote its size hints again (at a show, or for a screen of another
+            // scale), with its steps: they are taken off, and the window, which the manager may
+            // have sized to them meanwhile, is asked back to the place and size it had. What
+            // the manager does before that is its answer, not the user's doing.
+            if (serverId_ == e->window && OnePixelSteps(e->window)) {
+                Configure(e->window, server_);
+                NoteConfigureAsked();
+            }
         } else if (e->atom == Atom("_NET_FRAME_EXTENTS")) {
             // The answer to the request is a change the server made after it had the request;
             // one made before it, still on its way, is the frame of an earlier map.
@@ -306,6 +338,40 @@ private:
         case WmState::Mapping: break;
         }
         if (f && *f) (*f)();
+    }
+
+    void Configure(xcb_window_t w, const QRect& client) {
+        const uint32_t values[4] = {uint32_t(client.x()), uint32_t(client.y()), uint32_t(std::max(1, client.width())),
+                                    uint32_t(std::max(1, client.height()))};
+        xcb_configure_window(c_, w,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        xcb_flush(c_);
+        server_ = client;
+        serverId_ = w;
+    }
+
+    // The toolkit asks the manager to size a scaled window in steps of its scale (at 200 %
+    // only even sizes, so that the size is whole in its own pixels); the exact size asked of
+    // the server needs steps of one pixel. Whatever else the size hints say stays. Whether
+    // there were such steps.
+    bool OnePixelSteps(xcb_window_t w) {
+        std::vector<uint32_t> hints = Property(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+        constexpr uint32_t kResizeSteps = 1u << 6, kBaseSize = 1u << 8;
+        if (hints.size() < 18 || !(hints[0] & kResizeSteps) || (hints[9] <= 1 && hints[10] <= 1)) return false;
+        hints[0] &= ~(kResizeSteps | kBaseSize);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                            uint32_t(hints.size()), hints.data());
+        return true;
+    }
+
+    // Where the window's top left is on the root now.
+    std::optional<QPoint> OnRoot(xcb_window_t w) const {
+        auto* r = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
+        std::optional<QPoint> at;
+        if (r) at = QPoint(r->dst_x, r->dst_y);
+        free(r);
+        return at;
     }
 
     xcb_window_t Id() const {
@@ -446,6 +512,9 @@ private:
     bool answerOpen_ = false;  // a request of a place or size the manager has not answered
     std::optional<uint32_t> answeredSeq_;  // the number of the configures of its answer
     std::vector<QRect> answer_;             // and the client rectangles they gave
+    // The client rectangle on the root as last heard or asked, and the window it is of.
+    mutable QRect server_;
+    mutable xcb_window_t serverId_ = 0;
     mutable std::map<std::string, xcb_atom_t> atoms_;
     mutable std::map<std::string, xcb_intern_atom_cookie_t> asked_;  // answers not yet read
 };
@@ -481,6 +550,9 @@ public:
         if (window_) window_->activateWindow();
     }
     void DropFocusInput() override {}
+    bool ServerPixels() const override { return false; }
+    std::optional<QRect> ServerGeometry() const override { return std::nullopt; }
+    bool RequestServerGeometry(const QRect&) override { return false; }
     void NoteConfigureAsked() override {}
     bool ConfigureStale() const override { return false; }
     bool ConfigureAnswersRequest(const QRect&) const override { return false; }

@@ -74,6 +74,17 @@ public:
     // screen); none otherwise.
     virtual Qt::Orientations MaximizedAlone() const = 0;
 
+    // The window system's own pixels, where they are not the toolkit's: the X server counts
+    // the screen's pixels while the toolkit scales its own on a high-DPI screen. Whether there
+    // are such pixels; the client rectangle on the root in them, as the window last heard it
+    // from the server or the program last asked for it since (none while there is no native
+    // window); and a request of exactly such a rectangle, which the window hears of only from
+    // the server's configures. Where the toolkit's pixels are the window system's: false,
+    // none, and false (the caller asks the toolkit).
+    virtual bool ServerPixels() const = 0;
+    virtual std::optional<QRect> ServerGeometry() const = 0;
+    virtual bool RequestServerGeometry(const QRect& client) = 0;
+
     // Gives the shown window the keyboard, after the user clicked it or showed it from the
     // tray. It takes no keyboard otherwise (PrepareToMap), so that no manager focuses it at
     // a map or lists it in its task switcher; DropFocusInput goes back to that once the

@@ -42,6 +42,9 @@ public:
     void TakeAsWithdrawn() override { calls.push_back("taken-as-withdrawn"); }
     void TakeFocus() override { calls.push_back("focus"); }
     void DropFocusInput() override { calls.push_back("drop-focus"); }
+    bool ServerPixels() const override { return false; }
+    std::optional<QRect> ServerGeometry() const override { return std::nullopt; }
+    bool RequestServerGeometry(const QRect&) override { return false; }
     void NoteConfigureAsked() override {}
     bool ConfigureStale() const override { return staleConfigure; }
     bool ConfigureAnswersRequest(const QRect&) const override { return answerConfigure; }
