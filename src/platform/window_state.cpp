@@ -354,11 +354,16 @@ private:
     // The toolkit asks the manager to size a scaled window in steps of its scale (at 200 %
     // only even sizes, so that the size is whole in its own pixels); the exact size asked of
     // the server needs steps of one pixel. Whatever else the size hints say stays. Whether
-    // there were such steps.
+    // there was anything to take off.
     bool OnePixelSteps(xcb_window_t w) {
         std::vector<uint32_t> hints = Property(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
         constexpr uint32_t kResizeSteps = 1u << 6, kBaseSize = 1u << 8;
-        if (hints.size() < 18 || !(hints[0] & kResizeSteps) || (hints[9] <= 1 && hints[10] <= 1)) return false;
+        if (hints.size() < 18) return false;
+        // (An unset base size reaches the manager scaled, as a negative one, which Fluxbox
+        // takes for a huge size.)
+        const bool steps = (hints[0] & kResizeSteps) && (hints[9] > 1 || hints[10] > 1);
+        const bool negativeBase = (hints[0] & kBaseSize) && (int32_t(hints[15]) < 0 || int32_t(hints[16]) < 0);
+        if (!steps && !negativeBase) return false;
         hints[0] &= ~(kResizeSteps | kBaseSize);
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                             uint32_t(hints.size()), hints.data());
