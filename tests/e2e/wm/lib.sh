@@ -116,6 +116,19 @@ outer_rect() {
   fi
 }
 
+# steady_rect WIN: the outer rectangle once it has stayed the same for ten looks in a row
+# (half a second), within five seconds.
+steady_rect() {
+  local last= now same=0 i
+  for ((i = 0; i < 100 && same < 10; i++)); do
+    now=$(outer_rect "$1") || return 1
+    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    last=$now
+    sleep 0.05
+  done
+  [ "$same" -ge 10 ] && echo "$last"
+}
+
 # at WIN "X Y W H": the outer rectangle is that.
 at() { [ "$(outer_rect "$1")" = "$2" ]; }
 
