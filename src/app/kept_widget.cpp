@@ -67,11 +67,14 @@ void KeptWidget::SetGeometry(const QRect& client) {
         w_.setGeometry(client);
         return;
     }
-    // The toolkit is asked first, in its own pixels, so that it holds the place as chosen (not
-    // the manager's to pick at the show) and the size as given; then the server, for the exact
-    // rectangle the toolkit could only round to its pixels (at 200 % only even ones).
-    w_.setGeometry(ToToolkit(client));
-    manager_.RequestServerGeometry(client);
+    // The server is asked for the exact rectangle, which the toolkit could only round to its
+    // pixels (at 200 % only even ones); the toolkit hears of it from the server's configure.
+    // Before a show the toolkit is asked first, in its own pixels, so that it holds the place
+    // as chosen (not the manager's to pick at the map) and the size as given. (Asked of a
+    // shown window too, it would send the manager a second, rounded request, of which IceWM
+    // keeps the place.)
+    if (!w_.isVisible()) w_.setGeometry(ToToolkit(client));
+    if (!manager_.RequestServerGeometry(client) && w_.isVisible()) w_.setGeometry(ToToolkit(client));
 }
 
 std::optional<QRect> KeptWidget::NativeGeometry() const {
@@ -96,18 +99,26 @@ bool KeptWidget::Maximized() const { return w_.isMaximized(); }
 
 // A restore for a call or a countdown must not take the keyboard from the program in use.
 void KeptWidget::ShowNormal() {
-    w_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    BeforeShow();
     w_.showNormal();
 }
 
 void KeptWidget::ShowMinimized() {
-    w_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    BeforeShow();
     w_.showMinimized();
 }
 
 void KeptWidget::ShowMaximized() {
-    w_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    BeforeShow();
     w_.showMaximized();
+}
+
+void KeptWidget::BeforeShow() {
+    w_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    // Scaled, the toolkit's unset base size reaches the manager at the show as a negative one,
+    // which Fluxbox takes for a huge size (the window 65534 pixels wide, before the program
+    // could ask again).
+    if (QWindow* handle = w_.windowHandle(); handle && ServerPixels()) handle->setBaseSize(QSize(0, 0));
 }
 
 void KeptWidget::Hide() { w_.hide(); }

@@ -45,6 +45,7 @@ public:
     void WatchScreens(std::function<void()> changed);
 
 private:
+    void BeforeShow();
     // Whether the rectangles are the server's.
     bool ServerPixels() const;
     // The toolkit's own conversion, for a window the server has not told of yet.

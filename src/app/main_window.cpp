@@ -593,6 +593,8 @@ void TFrmMain_mivo::paintEvent(QPaintEvent* event) {
 }
 
 void TFrmMain_mivo::UpdateShape() {
+    // Closed, the window has no native window, and none is made for a shape.
+    if (!internalWinId()) return;
     if (alphaLook_) {
         // The pixels in the window colour are clear; they and only they let the mouse through.
         if (!mask().isEmpty()) clearMask();

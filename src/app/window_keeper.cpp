@@ -481,7 +481,7 @@ void WindowKeeper::FitToTarget() {
         asked = true;
         window_.SetNativeGeometry(wanted);
     }
-    if (asked) manager_.NoteConfigureAsked();
+    if (asked) manager_.NoteConfigureAsked(wanted);
     if (frame && window_.Visible() && mapped_ && !window_.Minimized()) {
         placed_ = *target_;
         target_.reset();

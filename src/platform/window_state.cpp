@@ -189,13 +189,14 @@ public:
                allowed.end();
     }
 
-    void NoteConfigureAsked() override {
+    void NoteConfigureAsked(const QRect& client) override {
         // The toolkit has just sent its configure, the last request on the connection: a
         // request queued behind it has the next number. Whatever the server generates once it
         // has carried the configure out carries the configure's number or a later one (the
         // configure of a window not yet mapped, which the server carries out itself, included).
         configureAsked_ = xcb_no_operation(c_).sequence - 1;
-        answerOpen_ = true;
+        askedRect_ = client;
+        answerOpen_ = !(heardId_ == Id() && heard_ == client);
     }
     bool ConfigureStale() const override { return int32_t(configureHeard_ - configureAsked_) < 0; }
     bool AnswerAwaited() const override { return answerOpen_; }
@@ -235,7 +236,7 @@ public:
     bool RequestServerGeometry(const QRect& client) override {
         const xcb_window_t w = Id();
         if (!w) return false;
-        OnePixelSteps(w);
+        AlignSizeHints(w, client);
         Configure(w, client);
         return true;
     }
@@ -280,9 +281,22 @@ private:
                 if (!(event->response_type & 0x80)) {
                     if (const std::optional<QPoint> root = OnRoot(e->window)) at = *root;
                 }
-                server_ = QRect(at, QSize(e->width, e->height));
-                serverId_ = e->window;
+                server_ = heard_ = QRect(at, QSize(e->width, e->height));
+                serverId_ = heardId_ = e->window;
+                // Carried out by a configure that crossed the request: nothing answers it.
+                if (answerOpen_ && ConfigureStale() && heard_ == askedRect_) answerOpen_ = false;
                 if (answeredSeq_ && configureHeard_ == *answeredSeq_) answer_.push_back(server_);
+                if (beforeSteps_) {
+                    // Sized to the toolkit's steps (at 200 % an odd size made even): asked back
+                    // to the size it had, and this configure, older than that request, is no
+                    // one's move.
+                    const QRect before = *beforeSteps_;
+                    beforeSteps_.reset();
+                    if (server_.size() != before.size()) {
+                        Configure(e->window, before);
+                        NoteConfigureAsked(before);
+                    }
+                }
                 // A manager that answers a map with the extents and then moves the window into
                 // its new frame (KWin, taking the window back with the border) has the window
                 // hear of the frame first: the move is its doing, not the user's. Other changes
@@ -301,13 +315,9 @@ private:
             QMetaObject::invokeMethod(window_, [this, s] { Tell(s); }, Qt::QueuedConnection);
         } else if (e->atom == XCB_ATOM_WM_NORMAL_HINTS && e->state == XCB_PROPERTY_NEW_VALUE) {
             // The toolkit wrote its size hints again (at a show, or for a screen of another
-            // scale), with its steps: they are taken off, and the window, which the manager may
-            // have sized to them meanwhile, is asked back to the place and size it had. What
-            // the manager does before that is its answer, not the user's doing.
-            if (serverId_ == e->window && OnePixelSteps(e->window)) {
-                Configure(e->window, server_);
-                NoteConfigureAsked();
-            }
+            // scale): they are made to agree again. A manager that sizes the window to its
+            // steps first tells it with the next configure, which is then answered below.
+            if (serverId_ == e->window && AlignSizeHints(e->window, server_)) beforeSteps_ = server_;
         } else if (e->atom == Atom("_NET_FRAME_EXTENTS")) {
             // The answer to the request is a change the server made after it had the request;
             // one made before it, still on its way, is the frame of an earlier map.
@@ -351,23 +361,32 @@ private:
         serverId_ = w;
     }
 
-    // The toolkit asks the manager to size a scaled window in steps of its scale (at 200 %
-    // only even sizes, so that the size is whole in its own pixels); the exact size asked of
-    // the server needs steps of one pixel. Whatever else the size hints say stays. Whether
-    // there was anything to take off.
-    bool OnePixelSteps(xcb_window_t w) {
+    // The toolkit's size hints, made to agree with the exact rectangle asked of the server:
+    // the toolkit asks the manager to size a scaled window in steps of its scale (at 200 % only
+    // even sizes, so that the size is whole in its own pixels), which are taken off, as is the
+    // unset base size it sends scaled, as a negative one (Fluxbox takes that for a huge size);
+    // and the place and size they name are the toolkit's rounded ones, which IceWM keeps to.
+    // Whatever else they say stays. Whether there were steps to take off.
+    bool AlignSizeHints(xcb_window_t w, const QRect& client) {
         std::vector<uint32_t> hints = Property(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
-        constexpr uint32_t kResizeSteps = 1u << 6, kBaseSize = 1u << 8;
         if (hints.size() < 18) return false;
-        // (An unset base size reaches the manager scaled, as a negative one, which Fluxbox
-        // takes for a huge size.)
+        constexpr uint32_t kPosition = 1u | 4u, kSize = 2u | 8u, kResizeSteps = 1u << 6, kBaseSize = 1u << 8;
         const bool steps = (hints[0] & kResizeSteps) && (hints[9] > 1 || hints[10] > 1);
         const bool negativeBase = (hints[0] & kBaseSize) && (int32_t(hints[15]) < 0 || int32_t(hints[16]) < 0);
-        if (!steps && !negativeBase) return false;
-        hints[0] &= ~(kResizeSteps | kBaseSize);
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                            uint32_t(hints.size()), hints.data());
-        return true;
+        const std::vector<uint32_t> before = hints;
+        if (steps || negativeBase) hints[0] &= ~(kResizeSteps | kBaseSize);
+        if (hints[0] & kPosition) {
+            hints[1] = uint32_t(client.x());
+            hints[2] = uint32_t(client.y());
+        }
+        if (hints[0] & kSize) {
+            hints[3] = uint32_t(client.width());
+            hints[4] = uint32_t(client.height());
+        }
+        if (hints != before)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                                uint32_t(hints.size()), hints.data());
+        return steps;
     }
 
     // Where the window's top left is on the root now.
@@ -517,6 +536,11 @@ private:
     bool answerOpen_ = false;  // a request of a place or size the manager has not answered
     std::optional<uint32_t> answeredSeq_;  // the number of the configures of its answer
     std::vector<QRect> answer_;             // and the client rectangles they gave
+    QRect askedRect_;  // the client rectangle last asked for
+    QRect heard_;      // and the one the server last told, of the window heardId_
+    xcb_window_t heardId_ = 0;
+    // The client rectangle when the toolkit last wrote its size steps, until the next configure.
+    std::optional<QRect> beforeSteps_;
     // The client rectangle on the root as last heard or asked, and the window it is of.
     mutable QRect server_;
     mutable xcb_window_t serverId_ = 0;
@@ -558,7 +582,7 @@ public:
     bool ServerPixels() const override { return false; }
     std::optional<QRect> ServerGeometry() const override { return std::nullopt; }
     bool RequestServerGeometry(const QRect&) override { return false; }
-    void NoteConfigureAsked() override {}
+    void NoteConfigureAsked(const QRect&) override {}
     bool ConfigureStale() const override { return false; }
     bool ConfigureAnswersRequest(const QRect&) const override { return false; }
     bool AnswerAwaited() const override { return false; }

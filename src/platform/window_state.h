@@ -56,10 +56,12 @@ public:
     // and what it said of the window before no longer counts.
     virtual void TakeAsWithdrawn() = 0;
 
-    // The program has just asked the server for a new place or size of the window. Until
-    // the server has carried that out, the configures the window hears are of the place it
-    // had before (the two cross on the way), neither the manager's nor the user's doing.
-    virtual void NoteConfigureAsked() = 0;
+    // The program has just asked the server for a new place or size of the window, `client`
+    // on the root. Until the server has carried that out, the configures the window hears are
+    // of the place it had before (the two cross on the way), neither the manager's nor the
+    // user's doing. A request of the rectangle the window has (or had by then) is answered by
+    // no configure at all.
+    virtual void NoteConfigureAsked(const QRect& client) = 0;
     // Whether the configure the window hears now is such an earlier one.
     virtual bool ConfigureStale() const = 0;
     // Whether the client rectangle (on the root) the window has now is the manager's own

@@ -45,7 +45,7 @@ public:
     bool ServerPixels() const override { return false; }
     std::optional<QRect> ServerGeometry() const override { return std::nullopt; }
     bool RequestServerGeometry(const QRect&) override { return false; }
-    void NoteConfigureAsked() override {}
+    void NoteConfigureAsked(const QRect&) override {}
     bool ConfigureStale() const override { return staleConfigure; }
     bool ConfigureAnswersRequest(const QRect&) const override { return answerConfigure; }
     bool AnswerAwaited() const override { return false; }
