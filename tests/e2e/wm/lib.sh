@@ -129,6 +129,21 @@ steady_rect() {
   [ "$same" -ge 10 ] && echo "$last"
 }
 
+# drag_title_bar WIN DX DY: the left button pressed on the middle of the window's title bar
+# and the pointer moved by DX, DY in ten steps, as a person drags a window.
+drag_title_bar() {
+  local ox oy ow cy i
+  read -r ox oy ow _ < <(outer_rect "$1")
+  read -r _ cy _ _ < <(client_rect "$1")
+  local px=$((ox + ow / 2)) py=$((oy + (cy - oy) / 2))
+  xdotool mousemove "$px" "$py" mousedown 1
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove $((px + $2 * i / 10)) $((py + $3 * i / 10))
+    sleep 0.03
+  done
+  xdotool mouseup 1
+}
+
 # at WIN "X Y W H": the outer rectangle is that.
 at() { [ "$(outer_rect "$1")" = "$2" ]; }
 

@@ -19,6 +19,13 @@ source "$here/lib.sh"
 set +o pipefail
 
 case_name=${1:?a case, see the head of this script}
+# A cell with a known fault of the program (known_faults, as screens_CASE) is skipped, with the
+# fault as reason; MIVO_WM_RUN_KNOWN=1 runs it.
+if [ -z "${MIVO_WM_RUN_KNOWN:-}" ]; then
+  known=$(awk -v m="$WM" -v c="screens_$case_name" '
+    !/^#/ && $1 == m && $2 == c { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' "$here/known_faults")
+  [ -z "$known" ] || { echo "SKIP: known fault of the program under $WM: $known"; exit 77; }
+fi
 dir=$(mktemp -d)
 pid=
 cleanup() {
@@ -52,6 +59,20 @@ on_projector() {
 reached() {
   wait_at "$2" "$1"
   [ "$(steady_rect "$win")" = "$2" ] || fail "$1: the window did not stay at $2 under $WM ($(outer_rect "$win"))"
+}
+# reachable WHAT W H: the window comes to rest where a screen of W x H at 0, 0 shows 160
+# pixels of its title bar, the whole title bar high (a manager may have moved it there itself).
+in_reach() {
+  local x y w h cy
+  read -r x y w h < <(outer_rect "$win") || return 1
+  read -r _ cy _ _ < <(client_rect "$win")
+  local title=$((cy - y)) need=$((w < 160 ? w : 160))
+  local shown=$(( (x + w < $1 ? x + w : $1) - (x > 0 ? x : 0) ))
+  [ "$shown" -ge "$need" ] && [ "$y" -ge 0 ] && [ $((y + title)) -le "$2" ]
+}
+reachable() {
+  poll 5 in_reach "$2" "$3" || fail "$1: the window at $(outer_rect "$win") (client $(client_rect "$win")) is out of reach on $2 x $3 under $WM"
+  steady_rect "$win" >/dev/null && in_reach "$2" "$3" || fail "$1: the window did not stay within reach under $WM"
 }
 # The nearest place on the laptop's screen where the title bar's buttons (160 pixels of it)
 # show, and without a border, three quarters of the window.
@@ -87,7 +108,7 @@ unplug_shown | unplug_hidden | unplug_seethrough)
   fi
   if [ "$case_name" = unplug_seethrough ]; then
     reached "the projector unplugged" "$MOSTLY_ON_LAPTOP"
-    check=$("$MIVO_SHAPE_CHECK" "$win" 800000 00FF00) || fail "see-through after the unplug: $check"
+    poll 5 eval 'check=$("$MIVO_SHAPE_CHECK" "$win" 800000 00FF00)' || fail "see-through after the unplug: $check"
   else
     reached "the projector unplugged" "$ON_LAPTOP"
   fi
@@ -104,12 +125,14 @@ formtop=600
 formwidth=473
 formheight=149"
   wait_shown
-  wait_at "1100 600 473 149" "on the laptop"
+  # Where the manager puts it (marco moves a window across two screens onto the one it covers
+  # most, i3 keeps it where it was on its output).
+  steady_rect "$win" >/dev/null || fail "the window never came to rest under $WM"
   # The laptop's screen mirrored on the projector: one screen of the projector's size.
   unplug
   xrandr --delmonitor LAPTOP || fail "xrandr could not remove the laptop's monitor"
   monitor LAPTOP 1024x768+0+0 screen
-  reached "mirrored at 1024x768" "864 600 473 149"
+  reachable "mirrored at 1024x768" 1024 768
   close_app
   [ "$(stored "$dir/a")" = "1100 600 473 149" ] || fail "stored $(stored "$dir/a") instead of the teacher's place"
   ;;

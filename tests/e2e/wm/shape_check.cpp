@@ -3,10 +3,11 @@
  * WINDOW's pixels in the colour TEXT (hexadecimal RRGGBB) are its text, those in KEY its
  * window colour. A window with an alpha channel (under a compositing manager) shows what it
  * draws and lets the clear pixels through: its input shape must be its opaque pixels. Any
- * other window is cut to its bounding shape, which must be its text: the shape is read, taken
- * off, and the pixels read once the program has drawn the whole window again (only KEY and
- * TEXT left in it, the same in three reads in a row). Prints the counts; exit 0 when they
- * match pixel for pixel, 1 when not, 2 when the window could not be read. */
+ * other window is cut to its bounding shape, which must be its text: the shape is read, made
+ * the whole window, and the pixels read once the program has drawn all of it again (only KEY and
+ * TEXT left in it, the same in three reads in a row), and put back. Prints the counts; exit 0
+ * when they match pixel for pixel, 1 when not, 2 when the window could not be read or changed
+ * its size meanwhile. */
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -46,11 +47,14 @@ bool Read(xcb_window_t w, Picture& p) {
     return true;
 }
 
+std::vector<xcb_rectangle_t> taken;  // the bounding shape taken off, to be put back
+
 std::vector<char> Shape(xcb_window_t w, xcb_shape_kind_t kind, int width, int height) {
     std::vector<char> in(size_t(width) * height, 0);
     auto* r = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, w, kind), nullptr);
     if (!r) return in;
     const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
+    if (kind == XCB_SHAPE_SK_BOUNDING) taken.assign(rects, rects + xcb_shape_get_rectangles_rectangles_length(r));
     for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r); ++i)
         for (int y = std::max(0, int(rects[i].y)); y < std::min(height, rects[i].y + rects[i].height); ++y)
             for (int x = std::max(0, int(rects[i].x)); x < std::min(width, rects[i].x + rects[i].width); ++x)
@@ -89,7 +93,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         shape = Shape(w, XCB_SHAPE_SK_BOUNDING, p.width, p.height);
-        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w, 0, 0, XCB_NONE);
+        const int width = p.width, height = p.height;
+        // Shaped to the whole window rather than not shaped: a manager that drops the frame
+        // of a shaped window (IceWM, KWin) keeps it dropped.
+        const xcb_rectangle_t whole{0, 0, uint16_t(width), uint16_t(height)};
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 1, &whole);
         xcb_flush(c);
         // Until the program has drawn all of it again.
         std::vector<uint32_t> last;
@@ -102,17 +110,35 @@ int main(int argc, char** argv) {
             same = two && p.pixels == last ? same + 1 : two ? 1 : 0;
             last = p.pixels;
         }
+        // Put back as it was, so that the check can be made again.
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                             uint32_t(taken.size()), taken.data());
+        xcb_flush(c);
+        if (p.width != width || p.height != height) {
+            printf("the window changed from %dx%d to %dx%d while it was read\n", width, height, p.width, p.height);
+            return 2;
+        }
     }
     long texts = 0, shaped = 0, missing = 0, extra = 0;
+    // The boxes around the text and the shape, left, top, right, bottom.
+    int textBox[4] = {p.width, p.height, -1, -1}, shapeBox[4] = {p.width, p.height, -1, -1};
+    auto grow = [](int* box, int x, int y) {
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    };
     for (size_t i = 0; i < p.pixels.size(); ++i) {
         const uint32_t v = p.pixels[i];
         const bool isText = p.depth == 32 ? (v >> 24) != 0 : (v & 0xffffff) == text;
+        const int x = int(i % p.width), y = int(i / p.width);
+        if (isText) grow(textBox, x, y);
+        if (shape[i]) grow(shapeBox, x, y);
         texts += isText;
         shaped += shape[i];
         missing += isText && !shape[i];
         extra += !isText && shape[i];
     }
-    printf("%dx%d: %ld text pixels, %ld in the shape, %ld text pixels outside it, %ld other pixels inside it\n", p.width,
-           p.height, texts, shaped, missing, extra);
+    printf("%dx%d: %ld text pixels, %ld in the shape, %ld text pixels outside it, %ld other pixels inside it"
+           " (text %d,%d-%d,%d, shape %d,%d-%d,%d)\n",
+           p.width, p.height, texts, shaped, missing, extra, textBox[0], textBox[1], textBox[2], textBox[3], shapeBox[0],
+           shapeBox[1], shapeBox[2], shapeBox[3]);
     return texts > 0 && missing == 0 && extra == 0 ? 0 : 1;
 }

@@ -93,9 +93,10 @@ scaled_place_*)
   wait_shown
   want=$(scaled "100 100 473 149")
   wait_at "$want" "a stored 100 100 473 149 at $factor"
-  # The user drags it away: the client moved by the manager, in the server's pixels.
-  read -r cx cy _ _ < <(client_rect "$win")
-  xdotool windowmove "$win" $((cx + 301)) $((cy + 163))
+  # The user drags it by the title bar, to a place in the server's pixels that the numbers
+  # may not hold (an odd one at 200 %), and where it still fits the screen (IceWM keeps a
+  # window on it).
+  drag_title_bar "$win" 67 41
   poll 5 eval '[ "$(outer_rect "$win")" != "$want" ]' || fail "the window did not move under $WM"
   moved=$(steady_rect "$win") || fail "the window never came to rest under $WM"
   close_app
@@ -126,11 +127,15 @@ datanameone=1
 [data]
 1=张三丰")"
     wait_shown
+    # Settled where set.ini says, before the picture that F4 is to change.
+    wait_at "$(scaled "100 100 473 149")" "see-through at $factor, border $((1 - border))"
     ready=$(window_picture) || fail "the window's picture could not be read under $WM"
     xdotool key F4
     poll 5 picture_changed "$ready" || fail "F4 changed nothing on the window under $WM"
     shot "see-through-$factor-border$((1 - border))"
-    check=$("$MIVO_SHAPE_CHECK" "$win" 800000 00FF00) || fail "see-through at $factor (border $((1 - border))): $check"
+    # Once the manager has framed the window and the program has drawn the name for its size.
+    poll 5 eval 'check=$("$MIVO_SHAPE_CHECK" "$win" 800000 00FF00)' ||
+      fail "see-through at $factor (border $((1 - border))): $check"
     echo "see-through at $factor, border $((1 - border)): $check"
     close_app
     pid=
