@@ -60,9 +60,6 @@ QSize KeptWidget::DeviceSize() const {
 }
 
 void KeptWidget::SetGeometry(const QRect& client) {
-    // Through the toolkit the place would be rounded to its own pixels (at 200 % only even
-    // ones): the server is asked for the exact rectangle, and the toolkit hears of it from
-    // the server's configure.
     if (!ServerPixels()) {
         w_.setGeometry(client);
         return;
@@ -71,8 +68,8 @@ void KeptWidget::SetGeometry(const QRect& client) {
     // pixels (at 200 % only even ones); the toolkit hears of it from the server's configure.
     // Before a show the toolkit is asked first, in its own pixels, so that it holds the place
     // as chosen (not the manager's to pick at the map) and the size as given. (Asked of a
-    // shown window too, it would send the manager a second, rounded request, of which IceWM
-    // keeps the place.)
+    // shown window too, it would send the manager a second, rounded request to carry out on
+    // the way, and a configure of its own to hear.)
     if (!w_.isVisible()) w_.setGeometry(ToToolkit(client));
     if (!manager_.RequestServerGeometry(client) && w_.isVisible()) w_.setGeometry(ToToolkit(client));
 }

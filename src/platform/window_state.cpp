@@ -365,7 +365,7 @@ private:
     // the toolkit asks the manager to size a scaled window in steps of its scale (at 200 % only
     // even sizes, so that the size is whole in its own pixels), which are taken off, as is the
     // unset base size it sends scaled, as a negative one (Fluxbox takes that for a huge size);
-    // and the place and size they name are the toolkit's rounded ones, which IceWM keeps to.
+    // and the place and size they name, the toolkit's rounded ones, become the exact ones.
     // Whatever else they say stays. Whether there were steps to take off.
     bool AlignSizeHints(xcb_window_t w, const QRect& client) {
         std::vector<uint32_t> hints = Property(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
