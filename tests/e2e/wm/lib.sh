@@ -136,7 +136,12 @@ drag_title_bar() {
   read -r ox oy ow _ < <(outer_rect "$1")
   read -r _ cy _ _ < <(client_rect "$1")
   local px=$((ox + ow / 2)) py=$((oy + (cy - oy) / 2))
-  xdotool mousemove "$px" "$py" mousedown 1
+  # A moment between pointing, pressing and moving, as a hand takes (mutter misses a press
+  # that comes with the motion to it).
+  xdotool mousemove "$px" "$py"
+  sleep 0.1
+  xdotool mousedown 1
+  sleep 0.1
   for i in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove $((px + $2 * i / 10)) $((py + $3 * i / 10))
     sleep 0.03

@@ -74,6 +74,8 @@ reachable() {
   poll 5 in_reach "$2" "$3" || fail "$1: the window at $(outer_rect "$win") (client $(client_rect "$win")) is out of reach on $2 x $3 under $WM"
   steady_rect "$win" >/dev/null && in_reach "$2" "$3" || fail "$1: the window did not stay within reach under $WM"
 }
+# framed_again: the borderless window has a frame now.
+framed_again() { [ "$(client_rect "$win")" != "$(outer_rect "$win")" ]; }
 # The nearest place on the laptop's screen where the title bar's buttons (160 pixels of it)
 # show, and without a border, three quarters of the window.
 ON_LAPTOP="1120 200 473 149"
@@ -107,7 +109,11 @@ unplug_shown | unplug_hidden | unplug_seethrough)
     poll 5 shown || fail "F3 did not bring the window back under $WM"
   fi
   if [ "$case_name" = unplug_seethrough ]; then
-    reached "the projector unplugged" "$MOSTLY_ON_LAPTOP"
+    # (marco now and then frames the borderless window again when its monitor goes, so also
+    # before this program placed it: then its title bar's buttons are what must show.)
+    poll 5 eval 'at "$win" "$MOSTLY_ON_LAPTOP" || { framed_again && at "$win" "$ON_LAPTOP"; }' ||
+      fail "the projector unplugged: outer rectangle $(outer_rect "$win") (client $(client_rect "$win")) under $WM"
+    if framed_again; then reached "the projector unplugged" "$ON_LAPTOP"; else reached "the projector unplugged" "$MOSTLY_ON_LAPTOP"; fi
     poll 5 eval 'check=$("$MIVO_SHAPE_CHECK" "$win" 800000 00FF00)' || fail "see-through after the unplug: $check"
   else
     reached "the projector unplugged" "$ON_LAPTOP"
