@@ -13,7 +13,8 @@
 #                    comes onto it
 #   mixed_scales     QT_SCREEN_SCALE_FACTORS="LAPTOP=2;PROJ=1": on the projector the window has
 #                    its logical size in the projector's pixels; taken to the laptop, twice that;
-#                    stored in the scale of the screen it is on
+#                    stored in the scale of the screen it is on; the see-through look is the
+#                    name's text pixel for pixel on both
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 set +o pipefail
@@ -151,16 +152,20 @@ formleft=1300
 formtop=100
 formwidth=473
 formheight=149
+FormTransparent=1
 datanameone=1
 [data]
 1=张三丰"
   wait_shown
   reached "on the projector at 100 %" "1300 100 473 149"
+  xdotool key F4
+  poll 5 eval 'check=$("$MIVO_SHAPE_CHECK" "$win" 800000 00FF00)' || fail "see-through on the projector: $check"
   # Taken to the laptop at 200 %: the client moved to 101,120 puts the frame at 100,100.
   read -r cx cy _ _ < <(client_rect "$win")
   read -r ox oy _ _ < <(outer_rect "$win")
   xdotool windowmove "$win" $((100 + cx - ox)) $((100 + cy - oy))
   reached "on the laptop at 200 %" "100 100 946 298"
+  poll 5 eval 'check=$("$MIVO_SHAPE_CHECK" "$win" 800000 00FF00)' || fail "see-through on the laptop: $check"
   close_app
   [ "$(stored "$dir/a")" = "50 50 473 149" ] || fail "stored $(stored "$dir/a"), expected 50 50 473 149"
   ;;
