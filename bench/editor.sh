@@ -6,6 +6,7 @@
 #   default         the installed data/set.ini
 #   classes-N       N classes of 50 names (N = 1000, 2500, 10000; 0.5 to 5.2 MB)
 #   names-N         one class of N names (N = 50000, 200000, 500000; 0.5 to 5.0 MB)
+#   small-N         N classes of 3 names (N = 160000, 320000; 6 and 12 MB)
 #
 # For each file: the menu entry "名单设置" clicked (XTest) to the dialog mapped and first drawn;
 # "修改班级名称" and Return in its input box (the name kept) to set.ini replaced (the name and
@@ -13,6 +14,10 @@
 # dialog gone; then the floor of a durable save of the same bytes in the same folder.
 #
 #   bash tests/env/with-session.sh bash bench/editor.sh RUNS OUT.tsv
+#
+# Then the editor's memory: for the default file and the largest of each shape, a fresh mivo
+# opens the dialog, waits 4 s (the memo has taken the whole list), and VmHWM is read, once a
+# run; into OUT.tsv.rss: file, bytes, run, VmHWM kB of the program before the click, after.
 #
 # Needs EDITOR_PROBE, PROBE, MIVO, SET_INI and MIVO_TITLE in the environment (bench/run.sh
 # exports them).
@@ -47,6 +52,10 @@ for n in 50000 200000 500000; do
     "$EDITOR_PROBE" make-ini 1 "$n" "$files/names-$n.ini"
     list+=("names-$n")
 done
+for n in 160000 320000; do
+    "$EDITOR_PROBE" make-ini "$n" 3 "$files/small-$n.ini"
+    list+=("small-$n")
+done
 
 started=$("$PROBE" launch "$MIVO_TITLE" 20000 "$work/mivo.log" "$app/mivo")
 pid=$(awk '$1 == "pid" {print $2}' <<<"$started")
@@ -77,5 +86,37 @@ for run in $(seq "$runs"); do
             "$(field first_write_ms "$save") $(field saved_ms "$save") $(field closed_ms "$save")" \
             "$(field floor_ms "$floor")" >>"$out"
         echo "editor: run $run $f done" >&2
+    done
+done
+
+# gone PID: ends the program and waits until it has (it is the probe's child, not ours), so
+# that the next start does not meet it as a running instance.
+gone() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        [ -e "/proc/$1" ] || return 0
+        [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ] && return 0
+        sleep 0.05
+    done
+    kill -KILL "$1" 2>/dev/null || true
+}
+gone "$pid"
+pid=""
+hwm() { awk '$1 == "VmHWM:" {print $2}' "/proc/$1/status"; }
+: >"$out.rss"
+for run in $(seq "$runs"); do
+    for f in default classes-10000 names-500000 small-320000; do
+        cp "$files/$f.ini" "$app/set.ini"
+        started=$("$PROBE" launch "$MIVO_TITLE" 20000 "$work/mivo.log" "$app/mivo")
+        pid=$(awk '$1 == "pid" {print $2}' <<<"$started")
+        sleep 1
+        before=$(hwm "$pid")
+        "$EDITOR_PROBE" open "$MIVO_TITLE" "$dialog" "$entry_y" "$timeout" >/dev/null
+        sleep 4
+        echo "$f $(stat -c %s "$files/$f.ini") $run $before $(hwm "$pid")" >>"$out.rss"
+        "$EDITOR_PROBE" close "$dialog" "$timeout" >/dev/null || true
+        gone "$pid"
+        pid=""
+        echo "editor: memory, run $run $f done" >&2
     done
 done

@@ -47,15 +47,7 @@ jobs=$(nproc)
 started=$(date +%s)
 
 # What building and running need, and what only the benchmarks need.
-bash "$tree/scripts/setup.sh" build run test
-for p in libxcb-damage0-dev; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        sudo=""
-        [ "$(id -u)" -eq 0 ] || sudo=sudo
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$p"
-    fi
-done
+bash "$tree/scripts/setup.sh" build run test bench
 
 echo "== build (Release)" >&2
 mkdir -p "$build"

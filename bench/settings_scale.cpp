@@ -31,6 +31,7 @@
 
 #include "rollcall/call_order.h"
 #include "rollcall/roll_call.h"
+#include "settings/encoding.h"
 #include "settings/ini_file.h"
 #include "settings/run_state.h"
 #include "settings/settings_path.h"
@@ -163,14 +164,25 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--write") {
         const fs::path folder = argv[2];
         fs::create_directories(folder);
-        const std::pair<uint32_t, uint32_t> files[] = {{1000, 50}, {2000, 50},  {4000, 50},  {10000, 50},
-                                                       {1, 50000}, {1, 100000}, {1, 200000}, {1, 500000}};
-        for (const auto& [classes, names] : files) {
-            const std::string text = IniText(classes, names);
-            const char* kind = classes == 1 ? "names" : "classes";
-            const fs::path path = folder / (std::string(kind) + "-" + std::to_string(classes == 1 ? names : classes) + ".ini");
+        // Shapes: classes of 50 names, one class of many names, the same class in code page
+        // 936, and many small classes of 3 names.
+        struct File {
+            const char* kind;
+            uint32_t classes, names;
+            bool gb18030;
+        };
+        const File files[] = {{"classes", 1000, 50, false},  {"classes", 2000, 50, false},
+                              {"classes", 4000, 50, false},  {"classes", 10000, 50, false},
+                              {"names", 1, 50000, false},    {"names", 1, 100000, false},
+                              {"names", 1, 200000, false},   {"names", 1, 500000, false},
+                              {"names936", 1, 500000, true}, {"small", 100000, 3, false}};
+        for (const File& file : files) {
+            std::string text = IniText(file.classes, file.names);
+            if (file.gb18030) text = mivo::encoding::Utf8ToGb18030(text);
+            const fs::path path = folder / (std::string(file.kind) + "-" +
+                                            std::to_string(file.classes == 1 ? file.names : file.classes) + ".ini");
             WriteText(path, text);
-            std::printf("%s\t%u\t%u\t%zu\t%s\n", kind, classes, names, text.size(), path.c_str());
+            std::printf("%s\t%u\t%u\t%zu\t%s\n", file.kind, file.classes, file.names, text.size(), path.c_str());
         }
         return 0;
     }

@@ -132,7 +132,7 @@ if [ -s "$raw/bigstart.tsv" ]; then
     per_shape default 0 4 >"$tmp/d.ms"
     per_shape default 0 6 >"$tmp/d.kb"
     echo "| launch to first paint, installed set.ini, ms (the floor of the rows below) | $(cell <"$tmp/d.ms") | | | | |"
-    for kind in classes names; do
+    for kind in classes names names936 small; do
         sizes=$(awk -F'\t' -v k="$kind" '$2 == k {print $3}' "$f" | sort -un)
         [ -n "$sizes" ] || continue
         small=$(head -n 1 <<<"$sizes")
@@ -156,6 +156,7 @@ if [ -s "$raw/bigstart.tsv" ]; then
                 "$(cell 2 <"$tmp/ratio") x | $g | $m |"
             echo "| peak RSS, $kind file of $mb MB, over the installed file's, MiB | $(cell 2 <"$tmp/rss") | | | $gr | $mr |"
         done
+        [ "$small" = "$big" ] && continue  # one size: no growth
         exponent=$(awk -v ts="$(med <"$tmp/extra.$kind.$small")" -v tb="$(med <"$tmp/extra.$kind.$big")" \
             -v s="$small" -v b="$big" 'BEGIN { if (ts <= 0 || tb <= 0) print "-"; else printf "%.2f", log(tb / ts) / log(b / s) }')
         extras=$(for bytes in $sizes; do med <"$tmp/extra.$kind.$bytes"; done | awk '{printf "%s%+.1f", (NR > 1 ? ", " : ""), $1}')
@@ -174,7 +175,7 @@ if [ -s "$raw/bigstart-work.tsv" ]; then
     d_alone=$(sel default 0 6 | med)
     echo "| the start's work, installed set.ini, fresh process: early read / main thread after it / main thread with no early read, ms |" \
         "$(sel default 0 4 | cell 2) / $(sel default 0 5 | cell 2) / $(sel default 0 6 | cell 2) | | | | |"
-    for kind in classes names; do
+    for kind in classes names names936 small; do
         sizes=$(awk -F'\t' -v k="$kind" '$2 == k {print $3}' "$f" | sort -un)
         [ -n "$sizes" ] || continue
         for bytes in $sizes; do
@@ -184,6 +185,7 @@ if [ -s "$raw/bigstart-work.tsv" ]; then
         done
         small=$(head -n 1 <<<"$sizes")
         big=$(tail -n 1 <<<"$sizes")
+        [ "$small" = "$big" ] && continue
         grow() {  # grow SMALL_MEDIAN BIG_MEDIAN FLOOR: exponent of the time over the floor's
             awk -v ts="$1" -v tb="$2" -v d="$3" -v s="$small" -v b="$big" \
                 'BEGIN { if (ts - d <= 0 || tb - d <= 0) print "-"; else printf "%.2f", log((tb - d) / (ts - d)) / log(b / s) }'

@@ -23,7 +23,7 @@ function add(key, v) { vals[key] = vals[key] " " v }
     runs[run] = 1; files[f] = 1
 }
 END {
-    order = "default classes-1000 classes-2500 classes-10000 names-50000 names-200000 names-500000"
+    order = "default classes-1000 classes-2500 classes-10000 names-50000 names-200000 names-500000 small-160000 small-320000"
     n = split(order, list, " ")
     for (i = 1; i <= n; i++) {
         f = list[i]
@@ -48,8 +48,8 @@ END {
     print ""
     print "| Growth from the smallest to the largest file: exponent of time over size | menu click | rename | 保存 | floor |"
     print "|---|---|---|---|---|"
-    split("classes-1000 classes-10000 names-50000 names-500000", ends, " ")
-    for (k = 1; k <= 3; k += 2) {
+    split("classes-1000 classes-10000 names-50000 names-500000 small-160000 small-320000", ends, " ")
+    for (k = 1; k <= 5; k += 2) {
         s = ends[k]; b = ends[k + 1]
         if (!(s in files) || !(b in files)) continue
         x = log(bytes[b] / bytes[s])
@@ -59,3 +59,27 @@ END {
         printf "\n"
     }
 }' "$1"
+
+# The editor's memory (OUT.tsv.rss): the program's peak with the dialog open and filled, over
+# its peak before the click, beyond what the editor takes with the default file, against 4 x
+# the file's size.
+if [ -s "$1.rss" ]; then
+    echo
+    echo "| File | size, MB | peak RSS before the click, MiB | with the editor open, MiB | growth, MiB | growth beyond the default file's, x the file's size | goal | met |"
+    echo "|---|---|---|---|---|---|---|---|"
+    awk '
+    function sortv(a, n,   i, j, t) { for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t } }
+    function med(s,   n, a, i, p) { n = split(s, p, " "); for (i = 1; i <= n; i++) a[i] = p[i] + 0; sortv(a, n); return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
+    { b[$1] = $2; pre[$1] = pre[$1] " " $4; post[$1] = post[$1] " " $5; grow[$1] = grow[$1] " " ($5 - $4) }
+    END {
+        n = split("default classes-10000 names-500000 small-320000", order, " ")
+        base = ("default" in b) ? med(grow["default"]) / 1024 : 0
+        for (i = 1; i <= n; i++) {
+            f = order[i]; if (!(f in b)) continue
+            g = med(grow[f]) / 1024; x = b[f] > 0 ? (g - base) * 1048576 / b[f] : 0
+            has = b[f] > 0 && f != "default"
+            printf "| %s | %.2f | %.1f | %.1f | %+.1f | %s | %s | %s |\n", f, b[f] / 1e6, med(pre[f]) / 1024, med(post[f]) / 1024, g,
+                (has ? sprintf("%.2f", x) : ""), (has ? "<= 4 x" : ""), (has ? ((x <= 4) ? "yes" : "**no**") : "")
+        }
+    }' "$1.rss"
+fi

@@ -1,9 +1,17 @@
-// Writes src/settings/gb18030_table.inc, the GB18030 tables of the converter that set.ini
-// uses where the C library has none (Windows: its code page 54936 maps private-use
-// characters differently, and Wine has none). Made from glibc's converter, so that both
-// builds read and write the same bytes; tests/unit/settings/gb18030_test.cpp compares them.
+// Writes src/settings/gb18030_table.inc, the tables of the GB18030 converter that set.ini
+// goes through on every system. They follow glibc 2.36's converter (Debian 12), whose
+// edition reads every code of a teacher's file as a real character; other releases of glibc
+// map some codes otherwise (2.41 follows GB18030-2022 and reads FE51 as a private-use
+// character), so this refuses to run on any other. On another system, in a Debian 12 root:
+//   mmdebstrap --variant=apt --include=g++ bookworm /tmp/bookworm &&
+//   cp scripts/gb18030-table.cpp /tmp/bookworm/tmp/ &&
+//   chroot /tmp/bookworm sh -c 'c++ -O2 -std=c++20 /tmp/gb18030-table.cpp -o /tmp/t && /tmp/t' \
+//     > src/settings/gb18030_table.inc
+// On Debian 12 itself:
 //   c++ -O2 -std=c++20 scripts/gb18030-table.cpp -o /tmp/gb18030-table &&
 //   /tmp/gb18030-table > src/settings/gb18030_table.inc
+// tests/unit/settings/gb18030_test.cpp pins what the tables give.
+#include <gnu/libc-version.h>
 #include <iconv.h>
 
 #include <cstdint>
@@ -54,13 +62,18 @@ std::string FourBytes(uint32_t linear) {
 }  // namespace
 
 int main() {
+    if (std::strcmp(gnu_get_libc_version(), "2.36") != 0) {
+        std::fprintf(stderr, "glibc %s: the tables follow glibc 2.36's GB18030 converter (Debian 12); run this there\n",
+                     gnu_get_libc_version());
+        return 1;
+    }
     decoder = iconv_open("UTF-32LE", "GB18030");
     encoder = iconv_open("GB18030", "UTF-32LE");
     if (decoder == reinterpret_cast<iconv_t>(-1) || encoder == reinterpret_cast<iconv_t>(-1)) {
         std::perror("iconv_open");
         return 1;
     }
-    std::printf("// Made by scripts/gb18030-table.cpp from glibc's GB18030 converter; do not edit.\n\n");
+    std::printf("// Made by scripts/gb18030-table.cpp from glibc 2.36's GB18030 converter; do not edit.\n\n");
 
     // Two-byte codes: lead 0x81..0xFE, trail 0x40..0x7E and 0x80..0xFE; 0 where unmapped.
     std::map<uint32_t, std::string> decoded;  // character -> the code it decodes from

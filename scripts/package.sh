@@ -29,6 +29,11 @@ changes=$(ls "$out"/mivo_*.changes)
 echo "== lintian $(basename "$changes")"
 lintian --fail-on error --display-info "$changes"
 echo "lintian: no error"
-echo "== appstreamcli validate --no-net"
-appstreamcli validate --no-net "$root"/data/*.metainfo.xml
+# mivo has no homepage; AppStream 1.0 warns of that (url-homepage-missing, a tag that 0.16
+# does not know), which its documented --override turns into a note.
+appstream_options=(--no-net)
+appstream=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+if [ "${appstream%%.*}" -ge 1 ] 2>/dev/null; then appstream_options+=(--override=url-homepage-missing=info); fi
+echo "== appstreamcli $appstream validate ${appstream_options[*]}"
+appstreamcli validate "${appstream_options[@]}" "$root"/data/*.metainfo.xml
 ls "$out"/mivo_*.deb

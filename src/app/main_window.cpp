@@ -7,6 +7,7 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -41,6 +42,7 @@ namespace mivo {
 
 void OpenNameListEditor(DialogHost& host);
 void OpenOtherSettings(DialogHost& host);
+void OpenClassBook(DialogHost& host);
 
 namespace {
 
@@ -83,8 +85,9 @@ private:
 
 }  // namespace
 
-MainWindowServices MainWindowServices::System() {
+MainWindowServices MainWindowServices::System(SettingsLocation settings) {
     MainWindowServices s;
+    s.settings = std::move(settings);
     s.hotkeys = ChooseHotkeyService(&s.x11OnlyInWayland);
 #ifdef _WIN32
     s.speech = CreateSapiEngine();
@@ -121,6 +124,7 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     scheduler_ = services_.scheduler ? std::move(services_.scheduler)
                                      : std::make_unique<QtScheduler>();
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
+    roll_->UseSettings([this] { return SettingsFile(); });
     windowState_ = services_.windowState ? std::move(services_.windowState) : CreateWindowState();
     kept_ = std::make_unique<KeptWidget>(*this, *windowState_);
     // Told at once, also while a screen is being taken away: the keeper only notes it, and
@@ -212,6 +216,8 @@ void TFrmMain_mivo::CreateMenus() {
     add(N7, "N7", "窗口透明", &TFrmMain_mivo::N7Toggled);
     N5->setCheckable(true);
     N7->setCheckable(true);
+    // The first seven and the last keep their places.
+    add(N12, "N12", "点名管理", &TFrmMain_mivo::N12Click);
     N2 = PopupMenu1->addSeparator();
     N2->setObjectName(QStringLiteral("N2"));
     add(N8, "N8", "关于", &TFrmMain_mivo::N8Click);
@@ -221,6 +227,9 @@ void TFrmMain_mivo::CreateMenus() {
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     MenuItem1 = PopupMenu2->addAction(QStringLiteral("显示窗口"));
     MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+    MenuItem3 = PopupMenu2->addAction(QStringLiteral("点名管理"));
+    MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
+    connect(MenuItem3, &QAction::triggered, this, [this] { N12Click(); });
     MenuItem2 = PopupMenu2->addAction(QStringLiteral("退出"));
     MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
     connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
@@ -239,7 +248,7 @@ void TFrmMain_mivo::FormCreate() {
     SharedText classList;
     WindowSettings w;
     {
-        const IniFile ini(SettingsPath());
+        const IniFile ini(SettingsFile());
         w = ReadStartupSettings(ini, state_, classList);
     }
     QFont font = Label_tm->font();
@@ -278,7 +287,7 @@ void TFrmMain_mivo::FormCreate() {
     state_.SpeechReady = false;
     if (state_.SpeechEnabled) Guarded(nullptr, [&] {
             try {
-                SelectVoice(state_, *speechVoice_, SettingsPath(), *this);
+                SelectVoice(state_, *speechVoice_, SettingsFile(), *this);
             } catch (...) {
                 hotkeys_->AnswerPending();  // a taken hotkey is told before this error
                 throw;
@@ -293,6 +302,7 @@ void TFrmMain_mivo::ShowIcons() {
     if (iconsShown_) return;
     iconsShown_ = true;
     roll_->EnsurePass();
+    roll_->EnsureBook();
     const QIcon icon = AppIcon();
     setWindowIcon(icon);
     TrayIcon1->setIcon(icon);
@@ -314,35 +324,34 @@ void TFrmMain_mivo::ThickenNextNames() {
     static_cast<NameLabel*>(Label_tm)->ThickenAhead(std::move(names));
 }
 
-namespace {
-constexpr const char* kHotKeyTakenAtStart[3] = {"随机点名全局热键被占用", "显示或隐藏窗体全局热键被占用",
-                                               "倒计时全局热键被占用"};
-}
-
 void TFrmMain_mivo::RegisterHotKeys() {
     hotkeys_->SetHandler([this](uint16_t key, uint16_t mods) { HotKeyMessage(key, mods); });
     hotkeys_->SetFailureHandler([this](HotkeyAction action) { HotKeyFailed(action); });
-    HotKeyGroup* groups[3] = {&state_.CallHotKey, &state_.ShowHideHotKey, &state_.CountdownHotKey};
-    for (int i = 0; i < 3; ++i) {
-        HotKeyGroup& group = *groups[i];
+    const std::pair<HotkeyAction, HotKeyGroup*> groups[] = {
+        {HotkeyAction::Call, &state_.CallHotKey},
+        {HotkeyAction::Toggle, &state_.ShowHideHotKey},
+        {HotkeyAction::Countdown, &state_.CountdownHotKey}};
+    for (const auto& [action, g] : groups) {
+        HotKeyGroup& group = *g;
         group.Id = hotkeys_->AcquireId();
         if (group.Key == 0) continue;  // a cleared field: no hotkey, nothing to take
-        hotkeys_->RegisterThen(group.Id, group.Key, group.Modifiers, [this, i](bool registered) {
+        const char* taken = NamesOf(action).taken;
+        hotkeys_->RegisterThen(group.Id, group.Key, group.Modifiers, [this, taken](bool registered) {
             if (registered) return;
             ShowIcons();
-            ShowPlainMessage(nullptr, QString::fromUtf8(kHotKeyTakenAtStart[i]));
+            ShowPlainMessage(nullptr, QString::fromUtf8(taken));
         });
     }
 }
 
 // A binding the desktop refused or took back reads as a taken combination.
 void TFrmMain_mivo::HotKeyFailed(HotkeyAction action) {
-    PlainMessage(kHotKeyTakenAtStart[static_cast<int>(action)]);
+    PlainMessage(NamesOf(action).taken);
 }
 
 void TFrmMain_mivo::CommandsHintOnce() {
     bool shown = false;
-    Guarded(nullptr, [&] { shown = IniFile(SettingsPath()).ReadBool("set", "waylandhint", false); });
+    Guarded(nullptr, [&] { shown = IniFile(SettingsFile()).ReadBool("set", "waylandhint", false); });
     if (shown) return;
     QString program = QCoreApplication::applicationFilePath();
     if (program.contains(QLatin1Char(' '))) program = QLatin1Char('"') + program + QLatin1Char('"');
@@ -352,7 +361,7 @@ void TFrmMain_mivo::CommandsHintOnce() {
                         "%1 --countdown（倒计时）")
              .arg(program)
              .toStdString());
-    Guarded(nullptr, [] { IniFile(SettingsPath()).WriteBool("set", "waylandhint", true); });
+    Guarded(nullptr, [this] { IniFile(SettingsFile()).WriteBool("set", "waylandhint", true); });
 }
 
 void TFrmMain_mivo::ShowAtStart() { keeper_->ShowAtStart(); }
@@ -368,7 +377,7 @@ bool TFrmMain_mivo::FormClose() {
     w.borderNone = N5->isChecked();
     w.transparent = N7->isChecked();
     const bool written = Guarded(this, [&] {
-        IniFile ini(SettingsPath());
+        IniFile ini(SettingsFile());
         WriteShutdownSettings(ini, w);
     });
     if (!written) return false;  // the program stays open with everything intact
@@ -455,8 +464,10 @@ void TFrmMain_mivo::PlayEndSound() {
 }
 
 LocalTime TFrmMain_mivo::Now() const {
-    const QTime t = QTime::currentTime();
-    return {t.hour(), t.minute(), t.second()};
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTime t = now.time();
+    const QDate d = now.date();
+    return {t.hour(), t.minute(), t.second(), d.year(), d.month(), d.day()};
 }
 
 // ---- visibility ----
@@ -720,6 +731,9 @@ void TFrmMain_mivo::OpenDialog(const std::function<void()>& open) {
 
 void TFrmMain_mivo::N3Click() { OpenDialog([this] { OpenNameListEditor(*this); }); }
 void TFrmMain_mivo::N6Click() { OpenDialog([this] { OpenOtherSettings(*this); }); }
+void TFrmMain_mivo::N12Click() {
+    OpenDialog([this] { OpenClassBook(*this); });
+}
 
 void TFrmMain_mivo::N8Click() {
     const std::string first = UnscrambleText(AboutTextOne(), 0);

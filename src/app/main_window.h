@@ -14,6 +14,7 @@
 #include "../platform/window_state.h"
 #include "../rollcall/roll_call.h"
 #include "../settings/run_state.h"
+#include "../settings/settings_path.h"
 #include "../settings/startup_settings.h"
 #include "../speech/speech_voice.h"
 #include "window_keeper.h"
@@ -28,6 +29,7 @@ class KeptWidget;
 
 // The services the window uses; the program passes the real ones, tests their own.
 struct MainWindowServices {
+    SettingsLocation settings;  // set.ini of this run, for the window and its dialogs
     std::unique_ptr<HotkeyService> hotkeys;
     std::unique_ptr<SpeechEngine> speech;
     std::function<void()> endSound;
@@ -36,14 +38,15 @@ struct MainWindowServices {
     // A Wayland session without the desktop's shortcut portal: the hotkeys reach X11
     // windows only, and the program says once how to bind its commands instead.
     bool x11OnlyInWayland = false;
-    static MainWindowServices System();
+    // This desktop's services, keeping set.ini at `settings`.
+    static MainWindowServices System(SettingsLocation settings);
 };
 
 class TFrmMain_mivo : public QWidget, public RollCallView, public DialogHost,
                       private SpeechMessages {
     Q_OBJECT
 public:
-    explicit TFrmMain_mivo(MainWindowServices services = MainWindowServices::System());
+    explicit TFrmMain_mivo(MainWindowServices services);
     ~TFrmMain_mivo() override;
 
     // Controls, named as in the window's design.
@@ -52,6 +55,8 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction *N11 = nullptr, *N9 = nullptr, *N3 = nullptr, *N6 = nullptr, *N1 = nullptr,
             *N5 = nullptr, *N7 = nullptr, *N2 = nullptr, *N8 = nullptr, *N4 = nullptr;
+    QAction* N12 = nullptr;        // 点名管理, the class book
+    QAction* MenuItem3 = nullptr;  // the same in the tray icon's menu
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QAction *MenuItem1 = nullptr, *MenuItem2 = nullptr;
@@ -69,6 +74,7 @@ public:
     void N7Click();
     void N8Click();
     void N4Click();
+    void N12Click();
     void MenuItem1Click();
     void MenuItem2Click();
     void HotKeyMessage(uint16_t key, uint16_t modifiers);
@@ -114,6 +120,7 @@ public:
     SpeechVoiceObject& SpeechVoice() override { return *speechVoice_; }
     SpeechVoiceObject& TestVoice() override;
     SpeechMessages& Messages() override { return *this; }
+    std::filesystem::path SettingsFile() override { return services_.settings.Path(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QStyle>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <algorithm>
@@ -65,6 +66,18 @@ qsizetype CostOf(const ThickGlyph& glyph) {
 
 long thickened = 0;  // outlines thickened, for tests
 
+// The toolkit's rasterizer fills the spans of a large outline, and draws large images, on
+// the shared thread pool. Its threads wait 30 s for more work and then wake to end, so every
+// call woke an idle program 5 to 9 times half a minute later; kept waiting without a time
+// limit they sleep until there is work, and an idle program is never woken by them.
+void KeepPoolThreadsAsleep() {
+    static const bool kept = [] {
+        QThreadPool::globalInstance()->setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)kept;
+}
+
 ThickGlyphKey KeyOf(const QRawFont& face, quint32 index, QPointF fraction, qreal ratio, bool smooth) {
     return {face, index, qRound(fraction.x() * 64), qRound(fraction.y() * 64), ratio, smooth};
 }
@@ -75,6 +88,7 @@ ThickGlyph ThickGlyphFor(const QRawFont& face, quint32 index, QPointF fraction, 
     const ThickGlyphKey key = KeyOf(face, index, fraction, ratio, smooth);
     QCache<ThickGlyphKey, ThickGlyph>& cache = ThickGlyphs();
     if (const ThickGlyph* kept = cache.object(key)) return *kept;
+    KeepPoolThreadsAsleep();
     ++thickened;
     const QPointF at(key.fractionX / 64.0, key.fractionY / 64.0);
     auto glyph = std::make_unique<ThickGlyph>();
@@ -168,6 +182,7 @@ QFont NameLabel::DrawnFont(const QString& text) const {
 }
 
 void NameLabel::paintEvent(QPaintEvent* event) {
+    KeepPoolThreadsAsleep();  // a big name's image is drawn on the pool's threads too
     const QFont f = DrawnFont(text());
     if (!f.bold() || text().isEmpty()) {
         PaintPlain(event, f);

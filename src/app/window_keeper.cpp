@@ -240,6 +240,7 @@ void WindowKeeper::MoveTo(const QRect& outer) {
 void WindowKeeper::MinimizeApp() {
     if (appMinimized_) return;
     appMinimized_ = true;
+    iconifyTakenBack_ = false;  // the iconify still coming answers this one
     restoreMaximized_ = window_.Maximized();
     if (!hiddenToTray_ && window_.Visible()) Iconify();
 }
@@ -268,17 +269,22 @@ void WindowKeeper::RestoreApp() {
         // Brought back from the iconified state, as the manager keeps it; the window takes
         // no keyboard input, so no manager gives it the focus (managers do not all answer
         // a withdraw of an iconified window, so it is not mapped anew).
+        iconifyTakenBack_ = iconifyAsked_;
         iconifyAsked_ = false;
-        if (restoreMaximized_)
-            window_.ShowMaximized();
-        else
-            window_.ShowNormal();
-        window_.Raise();
-        FitToTarget();
+        ShowRestored();
         return;
     }
     Withdraw();
     ShowKeepingState(false);
+}
+
+void WindowKeeper::ShowRestored() {
+    if (restoreMaximized_)
+        window_.ShowMaximized();
+    else
+        window_.ShowNormal();
+    window_.Raise();
+    FitToTarget();
 }
 
 void WindowKeeper::ShowKeepingState(bool activate) {
@@ -322,7 +328,7 @@ void WindowKeeper::Withdraw() {
 
 void WindowKeeper::HideToTray() {
     hiddenToTray_ = true;
-    showPending_ = false;
+    showPending_ = iconifyTakenBack_ = false;
     Withdraw();
 }
 
@@ -345,6 +351,15 @@ void WindowKeeper::ShowFromTray() {
 
 void WindowKeeper::StateChanged() {
     if (!window_.Minimized()) return;
+    if (iconifyTakenBack_) {
+        // The iconify the restore took back, carried out late: the window comes back.
+        iconifyTakenBack_ = false;
+        window_.Later([this] {
+            if (window_.Visible() && window_.Minimized() && !appMinimized_ && !hiddenToTray_ && !awaitingWithdraw_)
+                ShowRestored();
+        });
+        return;
+    }
     // An iconify we asked for, or the state of a minimized application: ours. So is the
     // late answer to an iconify heard while the window is being withdrawn, or once it is:
     // nobody clicks the minimize box of a window that is not on the screen.
@@ -368,6 +383,7 @@ void WindowKeeper::Mapped() {
     withdrawWait_.Stop();
     if (!window_.Visible()) return;
     mapped_ = true;
+    iconifyTakenBack_ = false;  // shown by the manager: the iconify came before the restore
     manager_.HoldStates();
     // Wherever the manager put the window it maps, it goes where it was.
     if (!target_ && placed_ && !window_.Maximized()) target_ = placed_;
@@ -387,7 +403,7 @@ void WindowKeeper::Iconified() {
 void WindowKeeper::Withdrawn() {
     withdrawWait_.Stop();
     iconifyWait_.Stop();
-    iconifyAsked_ = false;  // whatever of the iconify was still coming has come
+    iconifyAsked_ = iconifyTakenBack_ = false;  // whatever of the iconify was still coming has come
     if (!awaitingWithdraw_) return;
     awaitingWithdraw_ = false;
     if (showPending_) {
@@ -493,10 +509,13 @@ void WindowKeeper::FrameChanged() {
     const std::optional<QMargins> frame = manager_.FrameExtents();
     if (!frame || (!target_ && *frame == extents_)) return;
     // A frame of another size (a look switched, a manager that drops the frame of a shaped
-    // window) leaves the outer place and size as they were.
-    if (!target_ && !window_.Maximized()) target_ = OuterGeometry();
+    // window) leaves the outer place and size as they were. Not so the frame of a maximize,
+    // which the manager changes before the toolkit has heard of the state: its word counts.
+    if (!target_ && !MaximizedNow()) target_ = OuterGeometry();
     FitToTarget();
 }
+
+bool WindowKeeper::MaximizedNow() const { return window_.Maximized() || manager_.Maximized(); }
 
 bool WindowKeeper::BelowSmallest() const { return askedClient_.width() <= 1 || askedClient_.height() <= 1; }
 
@@ -526,11 +545,12 @@ void WindowKeeper::NoteGeometry() {
     };
     if (manager_.ConfigureStale() || earlier()) {
         // Left there, the window would stay off its place: put back once where it was.
-        if (!target_ && placed_ && !refitted_ && window_.Visible() && !window_.Maximized() && !window_.Minimized() &&
+        if (!target_ && placed_ && !refitted_ && window_.Visible() && !MaximizedNow() && !window_.Minimized() &&
             mapped_) {
             refitted_ = true;
             window_.Later([this] {
-                if (target_ || !placed_ || window_.Geometry() == askedClient_ || !mapped_ || window_.Minimized())
+                if (target_ || !placed_ || window_.Geometry() == askedClient_ || !mapped_ || window_.Minimized() ||
+                    MaximizedNow())
                     return;
                 target_ = placed_;
                 FitToTarget();

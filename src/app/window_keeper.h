@@ -116,8 +116,11 @@ private:
     void ShowKeepingState(bool activate);
     void Withdraw();
     void Iconify();
+    void ShowRestored();  // brought back from the iconified state
     void FitToTarget();
     bool BelowSmallest() const;
+    // Maximized as the toolkit knows it, or already as the manager says.
+    bool MaximizedNow() const;
     // What the window manager did with the window.
     void Mapped();
     void Iconified();
@@ -168,6 +171,9 @@ private:
     bool userGeometry_ = false;  // moved or resized by the user since
     // Asked of the manager and not yet answered.
     bool iconifyAsked_ = false;
+    // The application was restored before the manager carried out its iconify, which it
+    // still does: the window is brought back once it has.
+    bool iconifyTakenBack_ = false;
     bool awaitingWithdraw_ = false;
     bool showPending_ = false, activatePending_ = false;
     bool focusOnMap_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // What the dialogs need of the main window. TFrmMain_mivo implements it.
 #include <QFont>
+#include <filesystem>
 
 #include "../platform/hotkeys.h"
 #include "../rollcall/roll_call.h"
@@ -40,6 +41,8 @@ public:
     // The settings dialog's voice, made on first use and kept to the end.
     virtual SpeechVoiceObject& TestVoice() = 0;
     virtual SpeechMessages& Messages() = 0;
+    // set.ini of this run, opened afresh for each use (SettingsLocation::Path).
+    virtual std::filesystem::path SettingsFile() = 0;
 };
 
 }  // namespace mivo

@@ -8,13 +8,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <limits>
+#include <QWindow>
 
 #include "../platform/autostart.h"
 #include "../platform/messages.h"
 #include "../settings/errors.h"
 #include "../settings/ini_file.h"
 #include "../settings/settings_path.h"
+#include "../settings/startup_settings.h"
 #include "../settings/values.h"
 #include "color_block.h"
 #include "dialog_host.h"
@@ -87,8 +88,10 @@ TForm_set::TForm_set(DialogHost& host, QWidget* parent) : QDialog(parent), host_
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFont(SongFont(14));
-    // Outer 403 x 406 with the desktop's frame around it.
-    resize(387, 368);
+    // Outer 403 x 406: the client as big as a common frame leaves, until the desktop's own
+    // frame is known (FitToFrame). Its size is fixed: the controls stand at fixed places, and
+    // a manager such as openbox gives any window it may resize a maximize box.
+    setFixedSize(kOuterSize - QSize(16, 38));
     move(188, 159);
 
     GroupBox1 = new QGroupBox(this);
@@ -160,7 +163,7 @@ void TForm_set::FormCreate() {
 
     std::string voice;
     {
-        const IniFile ini(SettingsPath());
+        const IniFile ini(host_.SettingsFile());
         voice = ini.ReadString(kSet, "ttsname", kDefaultVoice);
         CheckBox1->setChecked(ini.ReadBool(kSet, "cantts", false));
         CheckBox2->setChecked(ini.ReadBool(kSet, "canautomin", false));
@@ -213,7 +216,28 @@ void TForm_set::ShowDesktopBindings() {
     const int grow = height + 6;
     for (QWidget* button : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2)})
         button->move(button->x(), button->y() + grow);
-    resize(this->width(), this->height() + grow);
+    grow_ = grow;
+    setFixedSize(this->width(), this->height() + grow);
+}
+
+bool TForm_set::event(QEvent* e) {
+    // The manager's frame is known once it has placed the framed window: the first move or
+    // resize it reports after the window is shown.
+    const bool result = QDialog::event(e);
+    if (!fitted_ && isVisible() && (e->type() == QEvent::Move || e->type() == QEvent::Resize ||
+                                    e->type() == QEvent::Show))
+        FitToFrame();
+    return result;
+}
+
+void TForm_set::FitToFrame() {
+    const QWindow* window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    if (frame.isNull()) return;  // not framed yet, or no frame at all
+    fitted_ = true;
+    const QSize client = kOuterSize + QSize(0, grow_) -
+                         QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (client != size()) setFixedSize(client);
 }
 
 void TForm_set::CheckBox5Click() { CheckBox6->setVisible(CheckBox5->isChecked()); }
@@ -237,10 +261,15 @@ void TForm_set::ComboBox1Select() {
 void TForm_set::Button1Click() {
     RunState& state = host_.State();
     const std::string voice = ComboBox1->currentText().toStdString();
-    // 1. Speaking without a voice is refused before anything is written.
+    // 1. Speaking without a voice is refused before anything is written. With voices in the
+    // list the service is there and one only has to be picked: the box keeps its tick.
     if (CheckBox1->isChecked() && TrimText(voice).empty()) {
-        host_.Messages().PlainMessage(NoSpeechServiceText());
-        CheckBox1->setChecked(false);
+        if (ComboBox1->count() > 0) {
+            host_.Messages().PlainMessage(kNoVoiceChosenText);
+        } else {
+            host_.Messages().PlainMessage(NoSpeechServiceText());
+            CheckBox1->setChecked(false);
+        }
         return;
     }
 
@@ -249,7 +278,7 @@ void TForm_set::Button1Click() {
     HotKeyGroup* groups[3] = {&state.CallHotKey, &state.ShowHideHotKey, &state.CountdownHotKey};
     const uint16_t values[3] = {HotKey1->HotKey(), HotKey2->HotKey(), HotKey3->HotKey()};
     {
-        IniFile ini(SettingsPath());
+        IniFile ini(host_.SettingsFile());
         if (!voice.empty()) {
             ini.WriteString(kSet, "ttsname", voice);
             ini.WriteBool(kSet, "cantts", CheckBox1->isChecked());
@@ -272,11 +301,9 @@ void TForm_set::Button1Click() {
         ini.WriteInteger(kSet, "HotKey_Shift3", state.CountdownHotKey.Modifiers);
     }
 
-    // 9. A time whose milliseconds do not fit is no more a display time than "abc".
-    const int64_t ms = int64_t(StrToInt(seconds)) * 1000;
-    if (ms < std::numeric_limits<int32_t>::min() || ms > std::numeric_limits<int32_t>::max())
-        throw ConvertError(seconds);
-    state.DisplayMs = int32_t(ms);
+    // 9. A number the start would take is taken here too, its milliseconds cut to the range
+    // a timer holds as the start cuts them; only text that is no number is refused.
+    state.DisplayMs = DisplayMsOf(StrToInt(seconds));
     host_.Roll().Timer1.SetPeriod(state.DisplayMs);
 
     // 10.
@@ -318,7 +345,8 @@ void TForm_set::Button1Click() {
     // 13-14.
     host_.Roll().BuildCallOrder();
     state.SpeechReady = false;
-    if (state.SpeechEnabled) SelectVoice(state, host_.SpeechVoice(), SettingsPath(), host_.Messages());
+    if (state.SpeechEnabled)
+        SelectVoice(state, host_.SpeechVoice(), host_.SettingsFile(), host_.Messages());
 
     // 15. A folder that cannot be used is passed over in silence, a failed write is told.
     if (CheckBox8->isChecked()) {

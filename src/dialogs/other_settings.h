@@ -3,6 +3,7 @@
 // global hotkeys, the background colour and starting at login. "确定"
 // writes set.ini, then applies; the font dialog is reached from "字体设置...".
 #include <QDialog>
+#include <QSize>
 
 #include "dialog_keys.h"
 #include <array>
@@ -51,7 +52,11 @@ public:
     void Button1Click();
     void Button2Click();
 
+    // The form's outer size, frame included.
+    static constexpr QSize kOuterSize{403, 406};
+
 protected:
+    bool event(QEvent* e) override;
     // No cancel button: only the close box closes the dialog.
     void keyPressEvent(QKeyEvent* event) override {
         if (!SwallowEscape(event)) QDialog::keyPressEvent(event);
@@ -59,6 +64,11 @@ protected:
 
 private:
     void ShowDesktopBindings();
+    // Makes the window with the desktop's frame kOuterSize (taller by what the desktop's
+    // bindings add), once that frame is known.
+    void FitToFrame();
+    bool fitted_ = false;
+    int grow_ = 0;
 
     DialogHost& host_;
     // The combination each hotkey holds with the desktop as far as this dialog knows:

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace mivo {
@@ -24,6 +26,33 @@ bool WriteAll(int fd, const std::string& data) {
         }
         p += n;
         left -= size_t(n);
+    }
+    return true;
+}
+
+// Whether an autostart entry, as the desktops read it, starts the program: its group
+// "Desktop Entry" without Hidden=true (how a desktop's session settings switch an entry
+// off) or X-GNOME-Autostart-enabled=false.
+bool EntryStarts(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;  // there but unreadable: the desktop may still read it
+    auto trim = [](std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+        return s;
+    };
+    bool inEntry = false;
+    for (std::string line; std::getline(in, line);) {
+        const std::string_view t = trim(line);
+        if (t.starts_with('[')) {
+            inEntry = t == "[Desktop Entry]";
+            continue;
+        }
+        const std::size_t eq = t.find('=');
+        if (!inEntry || eq == std::string_view::npos) continue;
+        const std::string_view key = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
+        if (key == "Hidden" && (value == "true" || value == "1")) return false;
+        if (key == "X-GNOME-Autostart-enabled" && (value == "false" || value == "0")) return false;
     }
     return true;
 }
@@ -47,7 +76,7 @@ std::optional<fs::path> AutostartEntryPath() {
 bool AutostartEnabled() {
     const auto path = AutostartEntryPath();
     std::error_code ec;
-    return path && fs::exists(*path, ec);
+    return path && fs::exists(*path, ec) && EntryStarts(*path);
 }
 
 std::string DesktopExecQuote(const std::string& path) {
@@ -100,10 +129,11 @@ AutostartResult EnableAutostart(const fs::path& executable) {
 }
 
 void DisableAutostart() {
-    if (const auto path = AutostartEntryPath()) {
-        std::error_code ec;
-        fs::remove(*path, ec);  // an entry that is not there is as good as removed
-    }
+    const auto path = AutostartEntryPath();
+    std::error_code ec;
+    // An entry that is not there is as good as removed; one the desktop has switched off
+    // stays as the user left it.
+    if (path && fs::exists(*path, ec) && EntryStarts(*path)) fs::remove(*path, ec);
 }
 
 }  // namespace mivo

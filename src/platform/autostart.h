@@ -7,7 +7,8 @@
 
 namespace mivo {
 
-// Linux: whether the entry exists. Windows: whether the value exists under the current
+// Linux: whether the entry exists and is not switched off (Hidden=true, or
+// X-GNOME-Autostart-enabled=false, as the desktops' session settings write it). Windows: whether the value exists under the current
 // user's or the machine's Run key.
 bool AutostartEnabled();
 enum class AutostartResult { Done, NoFolder, WriteFailed };
@@ -16,7 +17,8 @@ enum class AutostartResult { Done, NoFolder, WriteFailed };
 // cannot be written. Windows writes the current user's Run key: the machine's needs an
 // administrator.
 AutostartResult EnableAutostart(const std::filesystem::path& executable);
-// Removes the entry; one that is not there is as good as removed.
+// Removes the entry; one that is not there is as good as removed, and one that is switched
+// off (Linux) is left as it is.
 void DisableAutostart();
 
 #ifndef _WIN32

@@ -1,6 +1,8 @@
 #pragma once
 // System-wide hotkeys for the main window. Key codes and modifiers are those stored in
 // set.ini: virtual-key codes (115 = F4) and kModAlt 1, kModControl 2, kModShift 4, kModWin 8.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +12,39 @@ namespace mivo {
 
 // The three things a hotkey does: call a name, show or hide the window, the countdown.
 enum class HotkeyAction { Call, Toggle, Countdown };
+
+// How an action is named wherever the program names it.
+struct HotkeyActionNames {
+    HotkeyAction action;
+    const char* portalId;     // the desktop portal's shortcut id: the desktop keeps the
+                              // user's binding under it, so it never changes
+    const char* description;  // shown by the desktop beside that binding
+    const char* option;       // mivo --call
+    const char* word;         // the command sent to the running instance
+    const char* taken;        // the message for a combination another program holds
+};
+
+// One row per action, in the order of HotkeyAction.
+inline constexpr std::array<HotkeyActionNames, 3> kHotkeyActions = {{
+    {HotkeyAction::Call, "call", "随机点名", "--call", "call", "随机点名全局热键被占用"},
+    {HotkeyAction::Toggle, "toggle", "显示或隐藏窗体", "--toggle", "toggle",
+     "显示或隐藏窗体全局热键被占用"},
+    {HotkeyAction::Countdown, "countdown", "倒计时", "--countdown", "countdown",
+     "倒计时全局热键被占用"},
+}};
+
+constexpr std::size_t IndexOf(HotkeyAction action) { return static_cast<std::size_t>(action); }
+
+static_assert([] {
+    for (std::size_t i = 0; i < kHotkeyActions.size(); ++i)
+        if (IndexOf(kHotkeyActions[i].action) != i) return false;
+    return true;
+}(), "kHotkeyActions holds each action at its own index");
+
+// The row of `action`; a value outside the enumeration throws std::out_of_range.
+inline const HotkeyActionNames& NamesOf(HotkeyAction action) {
+    return kHotkeyActions.at(IndexOf(action));
+}
 
 class HotkeyService {
 public:

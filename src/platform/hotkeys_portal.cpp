@@ -57,22 +57,9 @@ constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
 constexpr const char* kSessionToken = "mivo";
 constexpr int kCallTimeoutMs = 10000;
 
-struct ShortcutInfo {
-    HotkeyAction action;
-    const char* id;
-    const char* description;
-};
-constexpr ShortcutInfo kShortcuts[] = {
-    {HotkeyAction::Call, "call", "随机点名"},
-    {HotkeyAction::Toggle, "toggle", "显示或隐藏窗体"},
-    {HotkeyAction::Countdown, "countdown", "倒计时"},
-};
-
-int IndexOf(HotkeyAction action) { return static_cast<int>(action); }
-
-const ShortcutInfo* FindShortcut(const QString& id) {
-    for (const ShortcutInfo& s : kShortcuts)
-        if (id == QLatin1String(s.id)) return &s;
+const HotkeyActionNames* FindShortcut(const QString& id) {
+    for (const HotkeyActionNames& a : kHotkeyActions)
+        if (id == QLatin1String(a.portalId)) return &a;
     return nullptr;
 }
 
@@ -283,14 +270,14 @@ void PortalHotkeyService::Bind() {
 
 QVariant PortalHotkeyService::WantedShortcuts() const {
     PortalShortcuts list;
-    for (const ShortcutInfo& s : kShortcuts) {
+    for (const HotkeyActionNames& s : kHotkeyActions) {
         const Entry& e = entries_[IndexOf(s.action)];
         if (!e.wanted) continue;
         QVariantMap properties;
         properties.insert(QStringLiteral("description"), QString::fromUtf8(s.description));
         properties.insert(QStringLiteral("preferred_trigger"),
                           QString::fromStdString(PortalTrigger(e.key, e.modifiers)));
-        list.push_back({QString::fromLatin1(s.id), properties});
+        list.push_back({QString::fromLatin1(s.portalId), properties});
     }
     return QVariant::fromValue(list);
 }
@@ -307,7 +294,7 @@ void PortalHotkeyService::CreateSession() {
                 const QString handle = ObjectPathText(results.value(QStringLiteral("session_handle")));
                 if (code != 0 || handle.isEmpty()) {
                     state_ = Session::None;
-                    for (const ShortcutInfo& s : kShortcuts)
+                    for (const HotkeyActionNames& s : kHotkeyActions)
                         if (entries_[IndexOf(s.action)].wanted) Fail(s.action);
                     return;
                 }
@@ -325,15 +312,16 @@ void PortalHotkeyService::BindShortcuts() {
     const PortalShortcuts sent = wanted.value<PortalShortcuts>();
     if (sent.isEmpty()) return;
     for (const PortalShortcut& s : sent)
-        if (const ShortcutInfo* info = FindShortcut(s.id)) entries_[IndexOf(info->action)].sent = true;
+        if (const HotkeyActionNames* info = FindShortcut(s.id))
+            entries_[IndexOf(info->action)].sent = true;
     Request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(session_)), wanted, QString()}, {},
             [this, sent](uint32_t code, const QVariantMap& results) {
-                bool found[3] = {false, false, false};
+                bool found[kHotkeyActions.size()] = {};
                 if (code == 0) TakeDescriptions(results.value(QStringLiteral("shortcuts")), found);
                 bool described = true;
                 for (const PortalShortcut& s : sent) {
-                    const ShortcutInfo* info = FindShortcut(s.id);
+                    const HotkeyActionNames* info = FindShortcut(s.id);
                     if (!info || !entries_[IndexOf(info->action)].wanted) continue;
                     // Left out of the answer: the desktop did not bind it.
                     if (!found[IndexOf(info->action)]) Fail(info->action);
@@ -353,7 +341,7 @@ void PortalHotkeyService::ListShortcuts() {
 
 void PortalHotkeyService::TakeDescriptions(const QVariant& shortcuts, bool* found) {
     for (const PortalShortcut& s : ShortcutsOf(shortcuts)) {
-        const ShortcutInfo* info = FindShortcut(s.id);
+        const HotkeyActionNames* info = FindShortcut(s.id);
         if (!info) continue;
         if (found) found[IndexOf(info->action)] = true;
         entries_[IndexOf(info->action)].description =
@@ -432,7 +420,7 @@ void PortalHotkeyService::OnActivated(const QDBusMessage& message) {
     const QList<QVariant> args = message.arguments();
     if (args.size() < 2 || state_ != Session::Open) return;
     if (ObjectPathText(args[0]) != session_) return;
-    const ShortcutInfo* info = FindShortcut(args[1].toString());
+    const HotkeyActionNames* info = FindShortcut(args[1].toString());
     if (!info) return;
     const Entry& e = entries_[IndexOf(info->action)];
     if (!e.wanted || !handler_) return;
@@ -451,7 +439,7 @@ void PortalHotkeyService::OnSessionClosed(const QDBusMessage& message) {
     if (message.path() != session_) return;
     state_ = Session::None;
     session_.clear();
-    for (const ShortcutInfo& s : kShortcuts)
+    for (const HotkeyActionNames& s : kHotkeyActions)
         if (entries_[IndexOf(s.action)].wanted) Fail(s.action);
 }
 

@@ -84,7 +84,7 @@ private:
 
     QDBusConnection bus_;
     uint32_t version_;
-    std::array<Entry, 3> entries_;
+    std::array<Entry, kHotkeyActions.size()> entries_;
     Session state_ = Session::None;
     QString session_;
     bool bindQueued_ = false;

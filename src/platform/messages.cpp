@@ -14,6 +14,11 @@ MessageRecorder& Recorder() {
     return recorder;
 }
 
+bool& QuestionAnswer() {
+    static bool ok = false;
+    return ok;
+}
+
 // The window a message belongs over: the nearest shown one of `parent` and its owners, else
 // the modal dialog in front. A message owned by a window that is not on the screen (a
 // dialog still being built) would be stacked with that window, under the main window.
@@ -51,6 +56,20 @@ void ShowAbout(QWidget* parent, const QString& text) {
     Show(parent, MessageKind::About, QStringLiteral("关于"), text);
 }
 
+bool AskQuestion(QWidget* parent, const QString& text) {
+    const QString caption = QString::fromUtf8(kHintCaption);
+    if (Recorder()) {
+        Recorder()(MessageKind::Question, caption, text);
+        return QuestionAnswer();
+    }
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    ShownOwner(parent));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void ReportError(QWidget* parent, const std::exception& error) {
     Show(parent, MessageKind::Error, QString::fromUtf8(kAppTitle), QString::fromUtf8(error.what()));
 }
@@ -69,6 +88,11 @@ bool Guarded(QWidget* parent, const std::function<void()>& body) {
     return false;
 }
 
-void SetMessageRecorder(MessageRecorder recorder) { Recorder() = std::move(recorder); }
+void SetMessageRecorder(MessageRecorder recorder) {
+    Recorder() = std::move(recorder);
+    QuestionAnswer() = false;
+}
+
+void SetQuestionAnswer(bool ok) { QuestionAnswer() = ok; }
 
 }  // namespace mivo

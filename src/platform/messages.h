@@ -12,11 +12,14 @@ namespace mivo {
 inline constexpr const char* kAppTitle = "Vokel";
 inline constexpr const char* kHintCaption = "提示";
 
-enum class MessageKind { Hint, Plain, Error, About };
+enum class MessageKind { Hint, Plain, Error, About, Question };
 
 void ShowHint(QWidget* parent, const QString& text);          // caption "提示"
 void ShowPlainMessage(QWidget* parent, const QString& text);  // caption "Vokel"
 void ShowAbout(QWidget* parent, const QString& text);         // caption "关于"
+// A question before something that cannot be taken back: caption "提示", the buttons OK and
+// Cancel, Cancel the default. True for OK.
+bool AskQuestion(QWidget* parent, const QString& text);
 // The standard error report: caption "Vokel", the error's text.
 void ReportError(QWidget* parent, const std::exception& error);
 
@@ -29,5 +32,8 @@ bool Guarded(QWidget* parent, const std::function<void()>& body);
 using MessageRecorder = std::function<void(MessageKind kind, const QString& caption,
                                            const QString& text)>;
 void SetMessageRecorder(MessageRecorder recorder);
+// While messages are recorded, a question is recorded too and answered with this (at first,
+// and again whenever the recorder is set: Cancel).
+void SetQuestionAnswer(bool ok);
 
 }  // namespace mivo

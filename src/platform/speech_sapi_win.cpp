@@ -4,6 +4,7 @@
 #include <sapi.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ public:
     Com() = default;
     Com(const Com&) = delete;
     Com& operator=(const Com&) = delete;
+    Com(Com&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
     ~Com() { Reset(); }
     T* operator->() const { return p_; }
     T* get() const { return p_; }
@@ -72,20 +74,42 @@ void Check(HRESULT hr, const char* what) {
     throw SpeechError(std::string("SAPI: ") + what + " failed (" + code + ")");
 }
 
-// The installed voices, in the order of the voice token category.
-std::vector<Com<ISpObjectToken>> VoiceTokens() {
-    Com<ISpObjectTokenCategory> category;
+// The voices Windows 10 and 11 install (Huihui, Yaoyao, Kangkang and the voices added in
+// Settings) are registered for the speech platform of their own; SAPI speaks them too.
+constexpr const wchar_t* kOneCoreVoices = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Speech_OneCore\\Voices";
+
+void OpenCategory(const wchar_t* id, Com<ISpObjectTokenCategory>& category) {
     Check(CoCreateInstance(CLSID_SpObjectTokenCategory, nullptr, CLSCTX_ALL,
                            IID_ISpObjectTokenCategory, reinterpret_cast<void**>(category.put())),
           "opening the voice category");
-    Check(category->SetId(SPCAT_VOICES, FALSE), "opening the voice category");
+    Check(category->SetId(id, FALSE), "opening the voice category");
+}
+
+void AppendTokens(ISpObjectTokenCategory* category, std::vector<Com<ISpObjectToken>>& result) {
     Com<IEnumSpObjectTokens> tokens;
     Check(category->EnumTokens(nullptr, nullptr, tokens.put()), "listing the voices");
     ULONG count = 0;
     Check(tokens->GetCount(&count), "counting the voices");
-    std::vector<Com<ISpObjectToken>> result(count);
+    const std::size_t first = result.size();
+    result.resize(first + count);
     for (ULONG i = 0; i < count; ++i)
-        Check(tokens->Item(i, result[i].put()), "reading a voice");
+        Check(tokens->Item(i, result[first + i].put()), "reading a voice");
+}
+
+// The installed voices: those of the system's voice category in its order, then the
+// OneCore ones, where the system has them.
+std::vector<Com<ISpObjectToken>> VoiceTokens() {
+    std::vector<Com<ISpObjectToken>> result;
+    Com<ISpObjectTokenCategory> category;
+    OpenCategory(SPCAT_VOICES, category);
+    AppendTokens(category.get(), result);
+    Com<ISpObjectTokenCategory> oneCore;
+    try {
+        OpenCategory(kOneCoreVoices, oneCore);
+    } catch (const SpeechError&) {
+        return result;  // none (Windows before 10, Wine)
+    }
+    AppendTokens(oneCore.get(), result);
     return result;
 }
 
@@ -124,13 +148,26 @@ public:
               "creating the voice object");
     }
 
+    // A voice registered in both categories under one description is listed once.
     std::vector<VoiceToken> ListVoices() override {
         std::vector<VoiceToken> voices;
         for (const auto& token : VoiceTokens()) {
             ISpObjectToken* t = token.get();
-            voices.push_back({"sapi", Id(t), Language(t), Description(t)});
+            VoiceToken voice{"sapi", Id(t), Language(t), Description(t)};
+            bool listed = false;
+            for (const VoiceToken& v : voices) listed = listed || v.description == voice.description;
+            if (!listed) voices.push_back(std::move(voice));
         }
         return voices;
+    }
+
+    // The voice chosen in the system's speech settings.
+    std::optional<std::string> DefaultVoiceName() override {
+        Com<ISpObjectTokenCategory> category;
+        OpenCategory(SPCAT_VOICES, category);
+        TaskString id;
+        if (FAILED(category->GetDefaultTokenId(&id.text)) || !id.text) return std::nullopt;
+        return Utf8(id.text);
     }
 
     void SetVoice(const VoiceToken& voice) override {
@@ -164,6 +201,7 @@ public:
     std::unique_ptr<SpeechConnection> Connect() override {
         return std::make_unique<SapiConnection>();
     }
+    bool ReplacesAMissingVoice() const override { return true; }
 
 private:
     // The toolkit has usually initialised the thread already; each success is balanced.

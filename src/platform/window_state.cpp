@@ -61,8 +61,12 @@ public:
     std::optional<QMargins> ReadFrameExtents() const {
         const xcb_window_t w = Id();
         if (!w) return QMargins();
+        // Weston's window manager counts the shadow around its frame into the extents it
+        // reports (Weston 14: 38, 38, 59, 38, of which 32 on each side are shadow) and draws
+        // both into one frame window with an alpha channel, so what of them is frame cannot be
+        // told: its extents count as none, as in Weston 10, which set none.
         const std::vector<uint32_t> e = Cardinals(w, Atom("_NET_FRAME_EXTENTS"));
-        if (e.size() >= 4)  // left, right, top, bottom
+        if (e.size() >= 4 && !shadowInExtents_)  // left, right, top, bottom
             return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
         if (known_ == WmState::Normal) {
             // A manager that sets no extents: the frame window it put the window in, or
@@ -104,6 +108,7 @@ public:
         // nor gives a minimize box to a window that takes no keyboard input; it keeps the
         // focus where it is at a map with a user time of 0.
         kwin_ = manager && *manager == "KWin";
+        shadowInExtents_ = manager && *manager == "Weston WM";
         // Elsewhere no keyboard input: Qt writes the input hint from this flag at the map.
         if (QWindow* handle = window_->windowHandle())
             handle->setFlag(Qt::WindowDoesNotAcceptFocus, !kwin_);
@@ -207,14 +212,10 @@ public:
                std::find(answer_.begin(), answer_.end(), client) != answer_.end();
     }
     Qt::Orientations MaximizedAlone() const override {
-        const xcb_window_t w = Id();
-        if (!w) return {};
-        const std::vector<uint32_t> states = Atoms(w, Atom("_NET_WM_STATE"));
-        auto has = [&](const char* name) { return std::find(states.begin(), states.end(), Atom(name)) != states.end(); };
-        const bool vertical = has("_NET_WM_STATE_MAXIMIZED_VERT"), horizontal = has("_NET_WM_STATE_MAXIMIZED_HORZ");
-        if (vertical == horizontal) return {};
-        return vertical ? Qt::Vertical : Qt::Horizontal;
+        const Qt::Orientations m = MaximizedIn();
+        return m == (Qt::Vertical | Qt::Horizontal) ? Qt::Orientations() : m;
     }
+    bool Maximized() const override { return MaximizedIn() != Qt::Orientations(); }
 
     bool ServerPixels() const override { return true; }
     std::optional<QRect> ServerGeometry() const override {
@@ -258,6 +259,18 @@ public:
     }
 
 private:
+    // The directions _NET_WM_STATE lists the window maximized in.
+    Qt::Orientations MaximizedIn() const {
+        const xcb_window_t w = Id();
+        if (!w) return {};
+        const std::vector<uint32_t> states = Atoms(w, Atom("_NET_WM_STATE"));
+        auto has = [&](const char* name) { return std::find(states.begin(), states.end(), Atom(name)) != states.end(); };
+        Qt::Orientations m;
+        if (has("_NET_WM_STATE_MAXIMIZED_VERT")) m |= Qt::Vertical;
+        if (has("_NET_WM_STATE_MAXIMIZED_HORZ")) m |= Qt::Horizontal;
+        return m;
+    }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t" || !window_) return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
@@ -527,6 +540,7 @@ private:
     Events events_;
     WmState known_ = WmState::None;
     bool kwin_ = false;
+    bool shadowInExtents_ = false;  // the manager's extents take in its frame's shadow
     bool requested_ = false;  // the frame of the next map asked for
     bool answered_ = false;   // and the manager's answer heard
     bool framePending_ = false;  // a change of the extents the window has not heard of yet
@@ -587,6 +601,7 @@ public:
     bool ConfigureAnswersRequest(const QRect&) const override { return false; }
     bool AnswerAwaited() const override { return false; }
     Qt::Orientations MaximizedAlone() const override { return {}; }
+    bool Maximized() const override { return false; }
 
 private:
     QWidget* window_ = nullptr;

@@ -75,6 +75,9 @@ public:
     // one only (as managers do on their own with a window about as high or as wide as the
     // screen); none otherwise.
     virtual Qt::Orientations MaximizedAlone() const = 0;
+    // Whether the manager lists the window maximized, in either direction, now. Its word
+    // may be ahead of the toolkit's: a manager's maximize changes the frame first.
+    virtual bool Maximized() const = 0;
 
     // The window system's own pixels, where they are not the toolkit's: the X server counts
     // the screen's pixels while the toolkit scales its own on a high-DPI screen. Whether there

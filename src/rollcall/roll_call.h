@@ -3,9 +3,15 @@
 // the clock and the countdown. The handlers keep the names and the order of steps of the
 // program's design; the window is reached only through RollCallView.
 #include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "call_order.h"
+#include "class_book.h"
 #include "scheduler.h"
 
 namespace mivo {
@@ -14,6 +20,7 @@ struct RunState;
 
 struct LocalTime {
     int hour = 0, minute = 0, second = 0;
+    int year = 0, month = 0, day = 0;  // the local date, for the class book
 };
 
 // "hh:nn:ss", 24-hour, two digits each.
@@ -23,6 +30,8 @@ int CountdownFontSize(int bigLabelPoints);
 
 inline constexpr const char* kReadyText = "ready";
 inline constexpr const char* kEmptyClassText = "名单为空";
+// A call while every name of the class is marked absent today.
+inline constexpr const char* kAllAbsentText = "全部缺席";
 
 class RollCallView {
 public:
@@ -65,12 +74,39 @@ public:
 
     void LoadClassNames(std::string_view classList);
     void LoadClassNames(SharedText classList);
+    // The same for the class stored under `classKey` in [data]; its book comes with it.
+    void LoadClassNames(SharedText classList, std::string classKey);
     // The start's class: as LoadClassNames, but a class too large for its first pass to be
     // drawn before the first frame gets it from EnsurePass, or from its first call.
     void LoadStartClass(SharedText classList);
     void EnsurePass();
     static constexpr std::size_t kPassLaterFrom = 20000;  // names; a pass of 500,000 takes 20-30 ms
-    void BuildCallOrder();  // with state.Sequential, CallPos kept
+    // With state.Sequential, CallPos kept; with KeepPass the names already called stay
+    // called, the rest in the new order.
+    void BuildCallOrder();
+
+    // The class book: today's absent marks, the record of calls and the readings. Read from
+    // set.ini with the options KeepPass and KeepRecord once a class is loaded (EnsureBook,
+    // after the start's first frame or at the first call); a kept pass goes on from there.
+    ClassBook Book;
+    // Where the book is kept; without it (the default) it lives in memory only.
+    void UseSettings(std::function<std::filesystem::path()> settingsFile);
+    void EnsureBook();
+    // The class book's commands. Each writes set.ini first and throws WriteError when it
+    // cannot, leaving everything as it was.
+    void SetKeepPass(bool on);                       // off forgets every class's kept pass
+    void SetKeepRecord(bool on);                     // on writes the record there is
+    void SetAbsent(std::vector<std::string> names);  // today's marks of the current class
+    // Those marks as they stand now (a new day has none).
+    const std::vector<std::string>& AbsentToday();
+    void SetReadings(std::vector<Reading> readings);
+    void ClearRecord();
+    bool CanUndo() const { return !Book.Record().empty(); }
+    // The class's last call off the record and its name back among those the pass is still
+    // to call (a pass it ended is open again); the name, or nothing when there was no call.
+    std::optional<std::string> UndoLastCall();
+    // The names the pass under way has called, in order.
+    std::vector<std::string> CalledNames() const;
 
     // Start-up's last step: Timer1 when AutoMinimize, Timer2 when MinimizeAfterStart.
     void StartUpTimers();
@@ -81,8 +117,33 @@ public:
     void AfterDialog();
 
 private:
+    // Puts the next name to call at CallPos when absent marks or the kept pass's rule steer
+    // the choice; false when nobody of the class is here today.
+    bool TakeNext();
+    bool TakeFrom(bool avoidLastEnded);
+    bool PresentFrom(std::size_t pos) const;
+    bool AnyPresent() const;
+    void EndPass(std::string_view lastName);
+    void ApplyKeptPass(const std::vector<std::string>& called);
+    void Write(const std::vector<IniFile::Placed>& entries);
+    // The pass and the record after a call, as the options say; a refused write is held and
+    // reported at the end of the call, once until a write goes through again.
+    void PersistCall();
+    void ReportHeld();
+
     RunState& state_;
     RollCallView& view_;
+    std::function<std::filesystem::path()> settingsFile_;
+    bool bookLoaded_ = false;
+    std::string bookKey_;
+    std::string lastEnded_;  // kept pass: the name that ended the last one, not to begin the next
+    // The pass before this one while it ended in this run and nothing was called since.
+    bool havePrevious_ = false;
+    std::vector<int32_t> previousOrder_;
+    int32_t previousCalled_ = 0;
+    std::string previousLastEnded_;
+    std::exception_ptr held_;
+    bool writeRefused_ = false;
 };
 
 }  // namespace mivo

@@ -2,14 +2,9 @@
 
 #include <array>
 #include <bitset>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#ifdef _WIN32
 #include "settings/gb18030.h"
-#else
-#include <iconv.h>
-#endif
 #include <algorithm>
 
 namespace mivo::encoding {
@@ -20,67 +15,6 @@ constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
 }  // namespace
 
-#ifndef _WIN32
-namespace {
-
-constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";
-
-// One iconv handle per direction and thread, opened on first use.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (Ok()) iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts `in`; at a byte run the converter refuses, appends `replacement` and goes on
-    // after `skip(in, pos)` bytes. Converts straight into the result: every call of the
-    // converter costs, so it gets all the input and room at once.
-    template <class Skip>
-    std::string Convert(std::string_view in, std::string_view replacement, Skip skip) {
-        std::string out(in.size() + in.size() / 2 + 16, '\0');
-        std::size_t used = 0, pos = 0;
-        auto call = [&](char** src, std::size_t* srcLeft) {
-            char* dst = out.data() + used;
-            std::size_t dstLeft = out.size() - used;
-            std::size_t rc = iconv(cd_, src, srcLeft, &dst, &dstLeft);
-            used = static_cast<std::size_t>(dst - out.data());
-            return rc;
-        };
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        while (pos < in.size()) {
-            char* src = const_cast<char*>(in.data() + pos);
-            std::size_t srcLeft = in.size() - pos;
-            std::size_t rc = call(&src, &srcLeft);
-            int err = errno;
-            pos = in.size() - srcLeft;
-            if (rc != static_cast<std::size_t>(-1)) continue;
-            if (err == E2BIG) {
-                out.resize(out.size() * 2);
-                continue;
-            }
-            if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
-            out.replace(used, replacement.size(), replacement);
-            used += replacement.size();
-            pos += skip(in, pos);
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-        if (out.size() - used < 16) out.resize(used + 16);
-        call(nullptr, nullptr);
-        out.resize(used);
-        return out;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-}  // namespace
-#endif
 
 namespace {
 
@@ -248,7 +182,10 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
 
 bool IsValidUtf8(std::string_view s) { return WellFormedUntil(s, 0) == s.size(); }
 
-Utf8Survey SurveyUtf8(std::string_view s) {
+namespace {
+
+template <bool kUntilDecided>
+Utf8Survey Survey(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t size = s.size();
     Utf8Survey survey;
@@ -271,12 +208,24 @@ Utf8Survey SurveyUtf8(std::string_view s) {
         if (n == 0) {
             ++survey.stray;
             n = 1;
+            // Even if every byte left were part of a well-formed sequence.
+            if constexpr (kUntilDecided)
+                if (survey.stray * 20 > survey.high + 1 + (size - i)) {
+                    survey.high += 1;
+                    return survey;
+                }
         }
         survey.high += n;
         i += n;
     }
     return survey;
 }
+
+}  // namespace
+
+Utf8Survey SurveyUtf8(std::string_view s) { return Survey<false>(s); }
+
+Utf8Survey SurveyUtf8UntilDecided(std::string_view s) { return Survey<true>(s); }
 
 bool IsMostlyUtf8(std::string_view s) { return SurveyUtf8(s).Mostly(); }
 
@@ -293,46 +242,23 @@ std::string SanitizeUtf8(std::string_view s) {
     return out;
 }
 
-#ifdef _WIN32
-// Windows' own code page 54936 maps private-use characters otherwise than glibc, and Wine
-// has none: the program's converter gives the bytes the Linux build reads and writes.
+bool ReadsAsGb18030(std::string_view bytes, const Utf8Survey& survey) {
+    if (!survey.Mostly()) return true;
+    return survey.stray == 0 && survey.high > 0 && Gb18030ReadsBetter(bytes);
+}
+
+std::string DecodeTextFile(std::string_view bytes) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kBom)) return SanitizeUtf8(bytes.substr(kBom.size()));
+    if (ReadsAsGb18030(bytes, SurveyUtf8(bytes))) return Gb18030ToUtf8(bytes);
+    return SanitizeUtf8(bytes);
+}
+
+// Code page 936 goes through the program's own table on every system: the C library's
+// converter differs from release to release (and Windows' own, and Wine's, from both), and
+// a file must read and write the same wherever it is opened.
 std::string Gb18030ToUtf8(std::string_view raw) { return gb18030::Decode(raw); }
 
 std::string Utf8ToGb18030(std::string_view text) { return gb18030::Encode(text); }
-#else
-std::string Gb18030ToUtf8(std::string_view raw) {
-    thread_local Converter converter("UTF-8", "GB18030");
-    if (!converter.Ok()) {
-        std::string out;
-        for (char c : raw) {
-            if (static_cast<unsigned char>(c) < 0x80) out += c;
-            else out += kReplacementUtf8;
-        }
-        return out;
-    }
-    return converter.Convert(raw, kReplacementUtf8, [](std::string_view, std::size_t) { return 1; });
-}
-
-std::string Utf8ToGb18030(std::string_view text) {
-    thread_local Converter converter("GB18030", "UTF-8");
-    auto skipCharacter = [](std::string_view in, std::size_t pos) {
-        std::size_t n = Utf8SequenceLength(in, pos);
-        return n == 0 ? std::size_t{1} : n;
-    };
-    if (!converter.Ok()) {
-        std::string out;
-        for (std::size_t i = 0; i < text.size();) {
-            if (static_cast<unsigned char>(text[i]) < 0x80) {
-                out += text[i++];
-            } else {
-                out += kReplacementGb18030;
-                i += skipCharacter(text, i);
-            }
-        }
-        return out;
-    }
-    return converter.Convert(text, kReplacementGb18030, skipCharacter);
-}
-#endif
 
 }  // namespace mivo::encoding

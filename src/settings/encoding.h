@@ -23,6 +23,10 @@ struct Utf8Survey {
     bool Mostly() const { return stray * 20 <= high; }
 };
 Utf8Survey SurveyUtf8(std::string_view s);
+// The same, stopping as soon as the bytes can no longer be mostly UTF-8 (a code-page-936
+// file tells within its first tenth): Mostly() and whether stray is 0 are as for the whole
+// text, the counts themselves only then.
+Utf8Survey SurveyUtf8UntilDecided(std::string_view s);
 
 // Bytes that are well-formed UTF-8 and GB18030 alike (a short code-page-936 text often is:
 // "魏魏" is ce ba ce ba, which UTF-8 reads as "κκ"): true when the GB18030 reading gives the
@@ -33,6 +37,14 @@ Utf8Survey SurveyUtf8(std::string_view s);
 // text GB18030 cannot decode read as UTF-8. Looks at most at the first 64 KiB from the first
 // non-ASCII byte: a file that long has told its encoding well before.
 bool Gb18030ReadsBetter(std::string_view validUtf8);
+
+// How bytes without a byte-order mark are read: UTF-8 but for a few stray bytes is UTF-8,
+// other bytes are GB18030, and bytes that are both take the more plausible reading.
+bool ReadsAsGb18030(std::string_view bytes, const Utf8Survey& survey);
+
+// A whole text file as set.ini is read, made UTF-8: after a byte-order mark UTF-8, else in
+// the encoding ReadsAsGb18030 finds; stray bytes become U+FFFD.
+std::string DecodeTextFile(std::string_view bytes);
 
 // Every byte that is not part of a well-formed sequence becomes U+FFFD.
 std::string SanitizeUtf8(std::string_view s);

@@ -139,9 +139,58 @@ bool CreateNew(const fs::path& path, File& file, bool& taken) {
 
 void RemoveFile(const fs::path& path) { ::DeleteFileW(path.c_str()); }
 
+int WINAPI SystemReplaceFile(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup,
+                             unsigned long flags) {
+    return ::ReplaceFileW(replaced, replacement, backup, flags, nullptr, nullptr);
+}
+
+std::atomic<ReplaceFileCall> replaceFile{&SystemReplaceFile};
+
+bool Exists(const fs::path& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool MoveInto(const fs::path& from, const fs::path& to) {
+    return RetryWhileShared(
+        [&] { return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0; });
+}
+
+fs::path TemporaryName(const fs::path& target);
+
+enum class Moved {
+    Done,      // `bytes` are in the target
+    Refused,   // the target is as it was (or missing, as it was); the temporary file may go
+    Stranded,  // the target's name is free, the new bytes are in the temporary file only
+};
+
+// After a ReplaceFileW that failed, the target's name holds the old file, the new one, or
+// nothing; the documented failures are 1175 (nothing moved), 1176 (the new file not moved in;
+// without a backup the old one gone) and 1177 (the old file moved to the backup name, the new
+// one left under its temporary name). Whatever it did, the name ends with the whole old or the
+// whole new file where the system lets it.
+Moved AfterFailedReplace(const fs::path& temp, const fs::path& target, const fs::path& backup,
+                         std::string_view bytes) {
+    if (Exists(target)) {
+        const Snapshot now = ReadFile(target, bytes);
+        // The backup is a copy of the file still in place, or of the one replaced.
+        RemoveFile(backup);
+        if (now.status == Snapshot::Status::Read && now.same) {
+            RemoveFile(temp);
+            return Moved::Done;
+        }
+        return Moved::Refused;
+    }
+    // The name is free: the new file goes in, else the old one goes back.
+    if (MoveInto(temp, target)) {
+        RemoveFile(backup);
+        return Moved::Done;
+    }
+    if (Exists(backup) && MoveInto(backup, target)) return Moved::Refused;
+    return Moved::Stranded;
+}
+
 // `temp` in place of `target`. An existing target is replaced with ReplaceFileW, which keeps
-// its attributes and security settings; a new one is moved in, written through to disk.
-bool MoveOver(const fs::path& temp, const fs::path& target, bool exists) {
+// its attributes and security settings (merge and ACL errors do not stop it), the old file
+// going to a backup name beside it; a new one is moved in, written through to disk.
+Moved MoveOver(const fs::path& temp, const fs::path& target, bool exists, std::string_view bytes) {
     if (exists) {
         // ReplaceFileW is only tried once nobody holds the file against writing or deleting
         // it: Wine's leaves a copy of the file behind each time it fails for that.
@@ -153,17 +202,31 @@ bool MoveOver(const fs::path& temp, const fs::path& target, bool exists) {
             ::CloseHandle(h);
             return true;
         };
+        // With a backup name a failure never leaves the old file at a name nobody knows.
+        const fs::path backup = TemporaryName(target);
+        const ReplaceFileCall replace = replaceFile.load();
         const bool replaced = RetryWhileShared([&] {
-            return free() && ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                            nullptr, nullptr) != 0;
+            return free() && replace(target.c_str(), temp.c_str(), backup.c_str(),
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS) != 0;
         });
-        if (replaced) return true;
-        // The target went away meanwhile: then a plain move puts the file in place.
-        if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+        if (replaced) {
+            RemoveFile(backup);
+            return Moved::Done;
+        }
+        // Refused before anything moved (the file held, no rights): as it was.
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
+            error != ERROR_UNABLE_TO_REMOVE_REPLACED && error != ERROR_FILE_NOT_FOUND && Exists(target) &&
+            !Exists(backup))
+            return Moved::Refused;
+        return AfterFailedReplace(temp, target, backup, bytes);
     }
     return RetryWhileShared([&] {
-        return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    });
+               return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+                      0;
+           })
+               ? Moved::Done
+               : Moved::Refused;
 }
 
 void SyncFolder(const fs::path&) {}  // MOVEFILE_WRITE_THROUGH and ReplaceFileW do it
@@ -275,8 +338,10 @@ bool CreateNew(const fs::path& path, File& file, bool& taken) {
 
 void RemoveFile(const fs::path& path) { ::unlink(path.c_str()); }
 
-bool MoveOver(const fs::path& temp, const fs::path& target, bool) {
-    return ::rename(temp.c_str(), target.c_str()) == 0;
+enum class Moved { Done, Refused, Stranded };
+
+Moved MoveOver(const fs::path& temp, const fs::path& target, bool, std::string_view) {
+    return ::rename(temp.c_str(), target.c_str()) == 0 ? Moved::Done : Moved::Refused;
 }
 
 // Makes a rename in `folder` itself durable.
@@ -305,15 +370,20 @@ bool MayWrite(const fs::path& path, const struct stat& st) {
 
 // ---- The same on every system. ----
 
+// "." + name + "." + pid + "." + number + ".tmp" beside `target`, a new number each time.
+fs::path TemporaryName(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    fs::path name = target;
+    name.replace_filename(PathFromUtf8("." + PathToUtf8(target.filename()) + "." + std::to_string(ProcessId()) +
+                                       "." + std::to_string(stamp % 1000000007 + counter++) + ".tmp"));
+    return name;
+}
+
 // A new name beside `target` that nobody else holds, opened for writing.
 bool CreateTemporary(const fs::path& target, fs::path& tempPath, File& file) {
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        tempPath = target;
-        tempPath.replace_filename(PathFromUtf8("." + PathToUtf8(target.filename()) + "." +
-                                               std::to_string(ProcessId()) + "." +
-                                               std::to_string(stamp % 1000000007 + counter++) + ".tmp"));
+        tempPath = TemporaryName(target);
         bool taken = false;
         if (CreateNew(tempPath, file, taken)) return true;
         if (!taken) return false;
@@ -354,6 +424,10 @@ void RemoveStrayTemporaries(const fs::path& target) {
 std::atomic<uint64_t> readCount{0};
 
 }  // namespace
+
+#ifdef _WIN32
+void SetReplaceFileForTesting(ReplaceFileCall call) { replaceFile.store(call ? call : &SystemReplaceFile); }
+#endif
 
 std::string PathToUtf8(const fs::path& path) {
 #ifdef _WIN32
@@ -549,9 +623,10 @@ void ReplaceFileContents(const fs::path& path, std::string_view bytes) {
         if (kept) ::SetFileAttributesW(tempPath.c_str(), kept);
     }
 #endif
-    ok = ok && MoveOver(tempPath, target, exists);
-    if (!ok) {
-        RemoveFile(tempPath);
+    const Moved moved = ok ? MoveOver(tempPath, target, exists, bytes) : Moved::Refused;
+    if (moved != Moved::Done) {
+        // Stranded, the temporary file holds the only copy of what was to be written.
+        if (moved == Moved::Refused) RemoveFile(tempPath);
         fail();
     }
     // The new content is in place whatever this gives.

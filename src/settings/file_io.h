@@ -53,8 +53,21 @@ uint64_t ReadCount();
 // while another program holds the file). A symbolic link is kept and its target replaced.
 // The file's mode is kept. Throws WriteError with the absolute path of `path` when the
 // file or its folder may not be written, or `bytes` are more than the process's file-size
-// limit allows; the file on disk is then unchanged. After a replacement, temporary files
-// that killed writers left beside it are removed.
+// limit allows; the file on disk is then unchanged. On Windows a replacement that fails
+// halfway (ReplaceFileW's 1176 and 1177) ends with the whole old or the whole new file under
+// the name, or, when the system lets neither be moved back, with the new bytes kept in their
+// temporary file. After a replacement, temporary files that killed writers left beside it are
+// removed.
 void ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes);
+
+#ifdef _WIN32
+// What ReplaceFileContents calls in place of the system's ReplaceFileW: ReplaceFileW's first
+// four arguments (the file replaced, its replacement, the backup name, the flags) and its
+// result, the error left for GetLastError. Tests make it fail as Windows may; nullptr puts
+// the system's back.
+using ReplaceFileCall = int(__stdcall*)(const wchar_t* replaced, const wchar_t* replacement,
+                                        const wchar_t* backup, unsigned long flags);
+void SetReplaceFileForTesting(ReplaceFileCall call);
+#endif
 
 }  // namespace mivo::file_io

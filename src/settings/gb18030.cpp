@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -38,7 +39,7 @@ uint32_t FourByteCharacter(uint32_t index) {
 
 // The character at p (`left` bytes from p on) and its length in bytes; length 0 when the
 // bytes there start no character.
-std::pair<uint32_t, std::size_t> CharacterAt(const unsigned char* p, std::size_t left) {
+inline std::pair<uint32_t, std::size_t> CharacterAt(const unsigned char* p, std::size_t left) {
     const unsigned lead = p[0];
     if (lead < 0x80) return {lead, 1};
     if (lead == 0x80 || lead == 0xFF || left < 2) return {0, 0};
@@ -53,22 +54,24 @@ std::pair<uint32_t, std::size_t> CharacterAt(const unsigned char* p, std::size_t
     return {u, u ? 4 : 0};
 }
 
-void AppendUtf8(std::string& out, uint32_t u) {
+// Writes `u` in UTF-8 at `o` (room for four bytes); returns the end.
+inline char* PutUtf8(char* o, uint32_t u) {
     if (u < 0x80) {
-        out += static_cast<char>(u);
+        *o++ = static_cast<char>(u);
     } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
+        *o++ = static_cast<char>(0xC0 | (u >> 6));
+        *o++ = static_cast<char>(0x80 | (u & 0x3F));
     } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
+        *o++ = static_cast<char>(0xE0 | (u >> 12));
+        *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (u & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
+        *o++ = static_cast<char>(0xF0 | (u >> 18));
+        *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (u & 0x3F));
     }
+    return o;
 }
 
 // Codes by character, made once from the decoding tables: a two-byte code as 0xLLTT, a
@@ -131,19 +134,61 @@ void AppendCode(std::string& out, uint32_t code) {
 }  // namespace
 
 std::string Decode(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size() + raw.size() / 2);
+    // Room for the common case at once: a two-byte character becomes three bytes. Runs of
+    // ASCII are copied eight bytes at a time; the output is written through a pointer and
+    // grown only when a stretch of replacements (three bytes for one) needs more.
+    std::string out(raw.size() + raw.size() / 2 + 16, '\0');
+    char* o = out.data();
+    char* limit = out.data() + out.size() - 8;
     const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
-    for (std::size_t i = 0; i < raw.size();) {
-        const auto [u, n] = CharacterAt(p + i, raw.size() - i);
-        if (n == 0) {
-            out += kReplacementUtf8;
+    const std::size_t n = raw.size();
+    for (std::size_t i = 0; i < n;) {
+        if (o > limit) {
+            const std::size_t used = static_cast<std::size_t>(o - out.data());
+            out.resize(out.size() + (n - i) * 3 + 16);
+            o = out.data() + used;
+            limit = out.data() + out.size() - 8;
+        }
+        if (p[i] < 0x80) {
+            if (i + 8 <= n && static_cast<std::size_t>(limit - o) >= 8) {
+                uint64_t word;
+                std::memcpy(&word, p + i, 8);
+                if (!(word & 0x8080808080808080ull)) {
+                    std::memcpy(o, &word, 8);
+                    o += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            *o++ = static_cast<char>(p[i++]);
+            continue;
+        }
+        // Most of a Chinese text: a two-byte code of a character of three UTF-8 bytes.
+        if (p[i] != 0x80 && p[i] != 0xFF && i + 1 < n) {
+            const unsigned lead = p[i], trail = p[i + 1];
+            if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+                const uint32_t u = kTwoByte[(lead - 0x81) * 190 + (trail - 0x40) - (trail > 0x7F ? 1 : 0)];
+                if (u >= 0x800 && u <= 0xFFFF) {
+                    o[0] = static_cast<char>(0xE0 | (u >> 12));
+                    o[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                    o[2] = static_cast<char>(0x80 | (u & 0x3F));
+                    o += 3;
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        const auto [u, len] = CharacterAt(p + i, n - i);
+        if (len == 0) {
+            std::memcpy(o, kReplacementUtf8.data(), 3);
+            o += 3;
             ++i;
             continue;
         }
-        AppendUtf8(out, u);
-        i += n;
+        o = PutUtf8(o, u);
+        i += len;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A GB18030 converter of the program's own, from tables made from glibc's converter, for
-// systems whose C library has none (Windows). It reads and writes exactly the bytes glibc's
-// does, the replacement of bytes that do not convert included.
+// The program's own GB18030 converter, the only one set.ini goes through on every system.
+// Its tables follow glibc 2.36's converter (Debian 12; scripts/gb18030-table.cpp made them):
+// the GB18030-2005 codes, with the 24 two-byte codes that edition gave private-use
+// characters read as the characters they stand for (A6D9 is U+FE10, FE51 is U+20087).
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,6 @@
 #include "settings/ini_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -65,12 +66,21 @@ std::string OneLine(std::string_view s) {
     return out;
 }
 
-// The encoding a file without a BOM is read in: UTF-8 but for a few stray bytes is UTF-8,
-// other bytes are GB18030, and bytes that are both take the more plausible reading.
+// A file with nothing but ASCII in it (or nothing at all) has not told its encoding: what the
+// program adds to it is written in the system's own form. On Windows that is code page 936
+// with CRLF, as other programs there read and write set.ini; elsewhere UTF-8 with LF.
+#ifdef _WIN32
+constexpr TextEncoding kPlainFileEncoding = TextEncoding::Gb18030;
+constexpr std::string_view kNewFileLineEnd = "\r\n";
+#else
+constexpr TextEncoding kPlainFileEncoding = TextEncoding::Utf8;
+constexpr std::string_view kNewFileLineEnd = "\n";
+#endif
+
+// The encoding a file without a BOM is read in.
 TextEncoding Detected(std::string_view bytes, const encoding::Utf8Survey& survey) {
-    if (!survey.Mostly()) return TextEncoding::Gb18030;
-    if (survey.stray == 0 && survey.high > 0 && encoding::Gb18030ReadsBetter(bytes)) return TextEncoding::Gb18030;
-    return TextEncoding::Utf8;
+    if (survey.high == 0) return kPlainFileEncoding;
+    return encoding::ReadsAsGb18030(bytes, survey) ? TextEncoding::Gb18030 : TextEncoding::Utf8;
 }
 
 bool IsAscii(std::string_view s) {
@@ -80,6 +90,79 @@ bool IsAscii(std::string_view s) {
 }
 
 }  // namespace
+
+std::string ValueAsRead(std::string_view value) { return std::string(ReadableValue(OneLine(value))); }
+
+void IniFile::Line::Place(const char* data, std::size_t size) {
+    data_ = data;
+    const std::size_t eq = Eq();
+    const bool longLine = size > kSizeMask || eq > UINT32_MAX;
+    if (longLine || (extra_ && extra_->longLine)) {
+        Extra& extra = Extra_();
+        extra.longLine = longLine;
+        extra.size = size;
+        extra.eq = eq;
+    }
+    bits_ = (bits_ & ~kSizeMask) | (longLine ? 0 : static_cast<uint32_t>(size));
+    if (!longLine) eq_ = static_cast<uint32_t>(eq);
+}
+
+void IniFile::Line::SetRaw(std::string_view raw) {
+    if (extra_) extra_->own.reset();
+    Place(raw.data(), raw.size());
+}
+
+void IniFile::Line::Set(std::string bytes) {
+    Extra& extra = Extra_();
+    extra.own = std::make_unique<std::string>(std::move(bytes));
+    extra.decoded.reset();
+    Place(extra.own->data(), extra.own->size());
+}
+
+void IniFile::Line::SetEnding(std::string_view ending) {
+    uint32_t code = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (kEndings[i] == ending) code = i;
+    bits_ = (bits_ & ~(3u << kEndingShift)) | (code << kEndingShift);
+}
+
+void IniFile::Line::SetKind(Kind kind, bool blank, std::size_t eq) {
+    bits_ = (bits_ & ~(3u << kKindShift) & ~(1u << kBlankShift)) | (uint32_t(kind) << kKindShift) |
+            (uint32_t(blank) << kBlankShift);
+    if (eq > UINT32_MAX || (extra_ && extra_->longLine)) {
+        Extra& extra = Extra_();
+        extra.longLine = true;
+        extra.size = Size();
+        extra.eq = eq;
+        bits_ &= ~kSizeMask;
+    } else {
+        eq_ = static_cast<uint32_t>(eq);
+    }
+}
+
+void IniFile::Line::SetDecodedName(std::string name) { Extra_().name = std::move(name); }
+
+void IniFile::Line::ClearDecodedName() {
+    if (extra_) extra_->name.reset();
+}
+
+std::string_view IniFile::Line::Name() const {
+    if (extra_ && extra_->name) return *extra_->name;
+    switch (GetKind()) {
+    case Kind::Header: return SectionName(Raw()).value_or(std::string_view());
+    case Kind::Entry: return TrimBlanks(Raw().substr(0, Eq()));
+    default: return {};
+    }
+}
+
+const std::shared_ptr<const std::string>& IniFile::Line::Decoded() const {
+    static const std::shared_ptr<const std::string> none;
+    return extra_ ? extra_->decoded : none;
+}
+
+void IniFile::Line::KeepDecoded(std::shared_ptr<const std::string> decoded) const {
+    Extra_().decoded = std::move(decoded);
+}
 
 struct IniFile::Known {
     std::filesystem::path path;
@@ -189,7 +272,7 @@ void IniFile::Parse() const {
         encoding_ = TextEncoding::Utf8Bom;
         bytes.remove_prefix(kBom.size());
     } else {
-        const encoding::Utf8Survey survey = encoding::SurveyUtf8(bytes);
+        const encoding::Utf8Survey survey = encoding::SurveyUtf8UntilDecided(bytes);
         encoding_ = Detected(bytes, survey);
         wellFormed_ = encoding_ == TextEncoding::Utf8 && survey.stray == 0;
     }
@@ -206,14 +289,15 @@ void IniFile::Parse() const {
     for (std::size_t pos = 0; pos < bytes.size();) {
         Line line;
         const std::size_t end = LineEnd(bytes, pos);
-        line.raw = bytes.substr(pos, end - pos);
-        line.ending = EndingAt(bytes, end);
-        pos = end + line.ending.size();
+        line.SetRaw(bytes.substr(pos, end - pos));
+        const std::string_view ending = EndingAt(bytes, end);
+        line.SetEnding(ending);
+        pos = end + ending.size();
         Classify(line);
-        if (defaultEnding_.empty()) defaultEnding_ = line.ending;
+        if (defaultEnding_.empty()) defaultEnding_ = ending;
         lines_.push_back(std::move(line));
     }
-    if (defaultEnding_.empty()) defaultEnding_ = "\n";
+    if (defaultEnding_.empty()) defaultEnding_ = kNewFileLineEnd;
 }
 
 // Only names are decoded, so that a huge value costs nothing until it is read. A line's first
@@ -222,24 +306,32 @@ void IniFile::Parse() const {
 // header's "[" and an entry's first "=" are found in the raw bytes. A "]" may be the second
 // byte of a GB18030 character: a header is decoded whole.
 void IniFile::Classify(Line& line) const {
-    std::string_view raw = line.raw;
-    std::string_view trimmed = TrimBlanks(raw);
-    line.blank = trimmed.empty();
-    line.kind = Line::Kind::Other;
-    line.name.clear();
+    const std::string_view raw = line.Raw();
+    const std::string_view trimmed = TrimBlanks(raw);
+    line.ClearDecodedName();
+    line.SetKind(Line::Kind::Other, trimmed.empty(), 0);
+    // A name that reads as its own bytes is found in them again when asked for; only one that
+    // had to be decoded is kept.
+    const bool plain = wellFormed_ || IsAscii(raw);
     if (trimmed.starts_with('[')) {
-        const std::string text = Decode(raw);
-        if (std::optional<std::string_view> name = SectionName(text)) {
-            line.kind = Line::Kind::Header;
-            line.name = *name;
-            return;
+        if (plain) {
+            if (SectionName(raw)) {
+                line.SetKind(Line::Kind::Header, false, 0);
+                return;
+            }
+        } else {
+            const std::string text = Decode(raw);
+            if (std::optional<std::string_view> name = SectionName(text)) {
+                line.SetKind(Line::Kind::Header, false, 0);
+                line.SetDecodedName(std::string(*name));
+                return;
+            }
         }
     }
     const std::size_t eq = raw.find('=');
     if (eq == std::string_view::npos) return;
-    line.kind = Line::Kind::Entry;
-    line.eq = eq;
-    line.name = TrimBlanks(Decode(raw.substr(0, eq)));
+    line.SetKind(Line::Kind::Entry, trimmed.empty(), eq);
+    if (!plain && !IsAscii(raw.substr(0, eq))) line.SetDecodedName(std::string(TrimBlanks(Decode(raw.substr(0, eq)))));
 }
 
 std::string IniFile::Decode(std::string_view raw) const {
@@ -253,7 +345,7 @@ std::string IniFile::Encode(std::string_view text) const {
 
 std::string IniFile::Serialize(bool bom, std::vector<std::size_t>& starts) const {
     std::size_t size = bom ? kBom.size() : 0;
-    for (const Line& line : lines_) size += line.raw.size() + line.ending.size();
+    for (const Line& line : lines_) size += line.Raw().size() + line.Ending().size();
     std::string out;
     out.reserve(size);
     if (bom) out += kBom;
@@ -261,8 +353,8 @@ std::string IniFile::Serialize(bool bom, std::vector<std::size_t>& starts) const
     starts.reserve(lines_.size());
     for (const Line& line : lines_) {
         starts.push_back(out.size());
-        out += line.raw;
-        out += line.ending;
+        out += line.Raw();
+        out += line.Ending();
     }
     return out;
 }
@@ -271,20 +363,33 @@ std::string IniFile::Serialize(bool bom, std::vector<std::size_t>& starts) const
 // the next header of any name, and a key is its first entry there. The editor reads one key for
 // each class, so a section looked up more than once gets a table of its keys: N reads cost N,
 // not N times the section.
-IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) const {
-    if (!located_) {
-        sections_.clear();
-        Section* current = nullptr;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (lines_[i].kind != Line::Kind::Header) continue;
-            if (current) current->end = i;
-            auto [it, added] = sections_.try_emplace(Lower(lines_[i].name));
-            current = added ? &it->second : nullptr;  // a later header of a name is never read
-            if (added) it->second.header = i;
-        }
-        if (current) current->end = lines_.size();
-        located_ = true;
+IniFile::Place IniFile::SectionPlace(std::string_view section) const {
+    IndexSections();
+    Place place;
+    auto found = sections_.find(Lower(section));
+    if (found == sections_.end()) return place;
+    place.section = found->second.header;
+    place.sectionEnd = found->second.end;
+    return place;
+}
+
+void IniFile::IndexSections() const {
+    if (located_) return;
+    sections_.clear();
+    Section* current = nullptr;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].GetKind() != Line::Kind::Header) continue;
+        if (current) current->end = i;
+        auto [it, added] = sections_.try_emplace(Lower(lines_[i].Name()));
+        current = added ? &it->second : nullptr;  // a later header of a name is never read
+        if (added) it->second.header = i;
     }
+    if (current) current->end = lines_.size();
+    located_ = true;
+}
+
+IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) const {
+    IndexSections();
     Place place;
     auto found = sections_.find(Lower(section));
     if (found == sections_.end()) return place;
@@ -293,7 +398,7 @@ IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) c
     place.sectionEnd = s.end;
     if (!s.keyed && ++s.lookups >= 2) {
         for (std::size_t i = s.header + 1; i < s.end; ++i)
-            if (lines_[i].kind == Line::Kind::Entry) s.keys.try_emplace(Lower(lines_[i].name), i);
+            if (lines_[i].GetKind() == Line::Kind::Entry) s.keys.try_emplace(Lower(lines_[i].Name()), i);
         s.keyed = true;
     }
     if (s.keyed) {
@@ -302,7 +407,7 @@ IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) c
         return place;
     }
     for (std::size_t i = s.header + 1; i < s.end; ++i)
-        if (lines_[i].kind == Line::Kind::Entry && SameName(lines_[i].name, key)) {
+        if (lines_[i].GetKind() == Line::Kind::Entry && SameName(lines_[i].Name(), key)) {
             place.key = i;
             break;
         }
@@ -317,7 +422,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     const Line& line = lines_[place.key];
     // Blanks, quotation marks and "=" are never part of a character in either encoding, so
     // the value is cut down in its bytes and decoded (or copied) once.
-    return Decode(ReadableValue(line.raw.substr(line.eq + 1)));
+    return Decode(ReadableValue(line.Raw().substr(line.Eq() + 1)));
 }
 
 SharedText IniFile::ReadShared(std::string_view section, std::string_view key) const {
@@ -325,9 +430,13 @@ SharedText IniFile::ReadShared(std::string_view section, std::string_view key) c
     Place place = Locate(section, key);
     if (place.key == Place::npos) return {};
     const Line& line = lines_[place.key];
-    const std::string_view value = ReadableValue(line.raw.substr(line.eq + 1));
-    if (!line.own && (wellFormed_ || IsAscii(value))) return SharedText(bytes_, value);
-    return SharedText(Decode(value));
+    const std::string_view value = ReadableValue(line.Raw().substr(line.Eq() + 1));
+    if (!line.Own() && (wellFormed_ || IsAscii(value))) return SharedText(bytes_, value);
+    // Short values are decoded at each read; a long one once, and kept with its line.
+    constexpr std::size_t kKeptDecoding = 64 * 1024;
+    if (value.size() < kKeptDecoding) return SharedText(Decode(value));
+    if (!line.Decoded()) line.KeepDecoded(std::make_shared<const std::string>(Decode(value)));
+    return SharedText(line.Decoded(), *line.Decoded());
 }
 
 std::vector<std::string> IniFile::ReadStrings(std::string_view section, const std::vector<std::string>& keys,
@@ -342,9 +451,53 @@ std::vector<std::string> IniFile::ReadStrings(std::string_view section, const st
             continue;
         }
         const Line& line = lines_[place.key];
-        values.push_back(Decode(ReadableValue(line.raw.substr(line.eq + 1))));
+        values.push_back(Decode(ReadableValue(line.Raw().substr(line.Eq() + 1))));
     }
     return values;
+}
+
+namespace {
+
+// The class number a key stands for: decimal digits without sign or leading zero (a
+// number's own key, "0" included), at most ten of them; -1 for any other key.
+int64_t ClassNumber(std::string_view key) {
+    if (key.empty() || key.size() > 10 || (key[0] == '0' && key.size() > 1)) return -1;
+    int64_t n = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+std::vector<std::string> IniFile::ReadNumbered(std::string_view section, std::size_t count) const {
+    Load();
+    std::vector<std::string> values(count);
+    const Place place = SectionPlace(section);
+    if (place.section == Place::npos) return values;
+    // The first entry of a key counts, as for every read.
+    std::vector<bool> found(count);
+    for (std::size_t i = place.section + 1; i < place.sectionEnd; ++i) {
+        const Line& line = lines_[i];
+        if (line.GetKind() != Line::Kind::Entry) continue;
+        const int64_t n = ClassNumber(line.Name());
+        if (n < 0 || static_cast<uint64_t>(n) >= count || found[static_cast<std::size_t>(n)]) continue;
+        found[static_cast<std::size_t>(n)] = true;
+        values[static_cast<std::size_t>(n)] = Decode(ReadableValue(line.Raw().substr(line.Eq() + 1)));
+    }
+    return values;
+}
+
+int64_t IniFile::HighestNumberedKey(std::string_view section) const {
+    Load();
+    const Place place = SectionPlace(section);
+    int64_t highest = -1;
+    if (place.section == Place::npos) return highest;
+    for (std::size_t i = place.section + 1; i < place.sectionEnd; ++i)
+        if (lines_[i].GetKind() == Line::Kind::Entry) highest = std::max(highest, ClassNumber(lines_[i].Name()));
+    return highest;
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -353,7 +506,7 @@ int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
     Place place = Locate(section, key);
     if (place.key == Place::npos) return defaultValue;
     const Line& line = lines_[place.key];
-    return ParseInteger(Decode(ReadableValue(line.raw.substr(line.eq + 1)))).value_or(defaultValue);
+    return ParseInteger(Decode(ReadableValue(line.Raw().substr(line.Eq() + 1)))).value_or(defaultValue);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
@@ -378,9 +531,41 @@ void IniFile::WriteStrings(std::string_view section, const std::vector<Entry>& e
 
 void IniFile::WriteStrings(const std::vector<Placed>& entries) {
     if (!LoadWhole()) throw WriteError(file_io::FullPath(path_));
-    parsed_ = false;
-    for (const Placed& entry : entries) Put(OneLine(entry.section), OneLine(entry.key), OneLine(entry.value));
-    Commit();
+    bool changed = false;
+    for (const Placed& entry : entries) {
+        if (!entry.remove) {
+            parsed_ = false;  // from here the lines may hold what is not in the file
+            Put(OneLine(entry.section), OneLine(entry.key), OneLine(entry.value));
+            changed = true;
+        } else if (Erase(OneLine(entry.section), OneLine(entry.key))) {
+            parsed_ = false;
+            changed = true;
+        }
+    }
+    if (changed) Commit();
+}
+
+bool IniFile::Erase(const std::string& sectionName, const std::string& keyName) {
+    const Place place = Locate(sectionName, keyName);
+    if (place.section == Place::npos || (!keyName.empty() && place.key == Place::npos))
+        return false;
+    const auto at = [this](std::size_t i) {
+        return lines_.begin() + static_cast<std::ptrdiff_t>(i);
+    };
+    if (keyName.empty()) {
+        lines_.erase(at(place.section), at(place.sectionEnd));
+    } else {
+        std::size_t kept = place.key;
+        for (std::size_t i = place.key; i < place.sectionEnd; ++i) {
+            if (lines_[i].GetKind() == Line::Kind::Entry && SameName(lines_[i].Name(), keyName))
+                continue;
+            if (kept != i) lines_[kept] = std::move(lines_[i]);
+            ++kept;
+        }
+        lines_.erase(at(kept), at(place.sectionEnd));
+    }
+    located_ = false;
+    return true;
 }
 
 void IniFile::Put(const std::string& sectionName, const std::string& keyName, const std::string& text) {
@@ -388,38 +573,38 @@ void IniFile::Put(const std::string& sectionName, const std::string& keyName, co
     auto makeLine = [&](std::string_view lineText) {
         Line line;
         line.Set(Encode(lineText));
-        line.ending = defaultEnding_;
+        line.SetEnding(defaultEnding_);
         Classify(line);
         return line;
     };
     if (place.key != Place::npos) {
         // Replaced where it stands: the bytes up to the "=" and the line end stay.
         Line& line = lines_[place.key];
-        const Line::Kind kind = line.kind;
-        const std::string name(line.name);
-        std::string bytes(line.raw.substr(0, line.eq + 1));
+        const Line::Kind kind = line.GetKind();
+        const std::string name(line.Name());
+        std::string bytes(line.Raw().substr(0, line.Eq() + 1));
         bytes += Encode(text);
         line.Set(std::move(bytes));
         Classify(line);
         // "[a=" given the value "]" is a header now.
-        if (line.kind != kind || line.name != name) located_ = false;
+        if (line.GetKind() != kind || line.Name() != name) located_ = false;
     } else {
         std::vector<Line> added;
         std::size_t at = lines_.size();
         if (place.section != Place::npos) {
             at = place.section + 1;
             for (std::size_t i = place.section + 1; i < place.sectionEnd; ++i)
-                if (!lines_[i].blank) at = i + 1;
+                if (!lines_[i].Blank()) at = i + 1;
         } else {
             added.push_back(makeLine("[" + sectionName + "]"));
         }
         added.push_back(makeLine(keyName + "=" + text));
         // A lone CR before an empty LF line would read back as one CRLF: the blank line
         // would vanish.
-        if (at < lines_.size() && added.back().ending == "\r" && lines_[at].raw.empty() &&
-            lines_[at].ending == "\n")
-            added.back().ending = "\r\n";
-        if (at > 0 && lines_[at - 1].ending.empty()) lines_[at - 1].ending = defaultEnding_;
+        if (at < lines_.size() && added.back().Ending() == "\r" && lines_[at].Raw().empty() &&
+            lines_[at].Ending() == "\n")
+            added.back().SetEnding("\r\n");
+        if (at > 0 && lines_[at - 1].Ending().empty()) lines_[at - 1].SetEnding(defaultEnding_);
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(added.begin()),
                       std::make_move_iterator(added.end()));
         located_ = false;
@@ -440,7 +625,9 @@ void IniFile::Commit() {
     }
     // Text written as UTF-8 stays UTF-8: when the bytes, all well-formed, would now read
     // better as GB18030 ("κκ" alone is "魏魏" there), the file gets a byte-order mark.
-    const bool mark = encoding_ == TextEncoding::Utf8 && survey.stray == 0 && reads == TextEncoding::Gb18030;
+    // ASCII alone reads the same either way and needs no mark.
+    const bool mark = encoding_ == TextEncoding::Utf8 && survey.stray == 0 && survey.high > 0 &&
+                      reads == TextEncoding::Gb18030;
     if (mark) {
         bytes.insert(0, kBom);
         for (std::size_t& start : starts) start += kBom.size();
@@ -451,8 +638,7 @@ void IniFile::Commit() {
     // The lines become views into the bytes written, as a fresh parse of them would make.
     const std::string_view written = *bytes_;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        lines_[i].raw = written.substr(starts[i], lines_[i].raw.size());
-        lines_[i].own.reset();
+        lines_[i].SetRaw(written.substr(starts[i], lines_[i].Raw().size()));
     }
     // They are handed on to later openings only as a fresh reading of these bytes would
     // make them.

@@ -10,7 +10,8 @@
 // as UTF-8 whatever else it holds. Bytes that are well-formed both ways are read in the
 // encoding that gives the more plausible text (encoding::Gb18030ReadsBetter); a write of
 // UTF-8 text that would then read as GB18030 adds a BOM. Stray bytes read as U+FFFD and stay
-// in the file.
+// in the file. A new file, or one of nothing but ASCII, gets the system's own form: code page
+// 936 (GB18030) with CRLF on Windows, UTF-8 with LF elsewhere.
 // Lines the program does not touch are written back byte for byte.
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,11 @@
 namespace mivo {
 
 enum class TextEncoding { Utf8, Utf8Bom, Gb18030 };
+
+// What a read gives back for `value` once it is written: line breaks as blanks, blanks at
+// both ends and one pair of enclosing quotation marks gone. Text the program stores and
+// later looks up (a voice's description) is compared in this form.
+std::string ValueAsRead(std::string_view value);
 
 class IniFile {
 public:
@@ -49,6 +55,12 @@ public:
     std::vector<std::string> ReadStrings(std::string_view section, const std::vector<std::string>& keys,
                                          std::string_view defaultValue) const;
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+    // The values of the keys "0" to "count - 1" of a section (class numbers: decimal, no sign,
+    // no leading zero), each as ReadString gives it with an empty default, in one walk through
+    // the section: as many classes as the file holds cost their lines, not a lookup each.
+    std::vector<std::string> ReadNumbered(std::string_view section, std::size_t count) const;
+    // The highest class number that is a key of the section; -1 when there is none.
+    int64_t HighestNumberedKey(std::string_view section) const;
 
     // Each throws WriteError (with the full path) when the file system refuses; the file on
     // disk is then left exactly as it was.
@@ -65,10 +77,14 @@ public:
     };
     void WriteStrings(std::string_view section, const std::vector<Entry>& entries);
     // The same across sections (the editor's rename writes a class name and datanameone).
+    // An entry with `remove` takes the key out of its section instead (every entry of it
+    // there), or with an empty key the whole section, header and all; what is not in the
+    // file is not written for. Nothing but removals of what is not there writes nothing.
     struct Placed {
         std::string_view section;
         std::string_view key;
         std::string value;
+        bool remove = false;
     };
     void WriteStrings(const std::vector<Placed>& entries);
 
@@ -76,22 +92,61 @@ public:
     TextEncoding Encoding() const { return encoding_; }
 
 private:
-    struct Line {
-        // The line's bytes without the line end: a view into bytes_, or into `own` for a
+    // One line, in 24 bytes: a file of many short lines (100,000 small classes) costs little
+    // more than its bytes. What few lines need beyond that is in `extra`.
+    class Line {
+    public:
+        enum class Kind : uint8_t { Other, Header, Entry };
+
+        // The line's bytes without the line end: in the bytes read, or in its own copy for a
         // line this opening changed and has not yet written.
-        std::string_view raw;
-        std::unique_ptr<std::string> own;
-        std::string_view ending;  // "\r\n", "\n", "\r" or "" (last line without one); a literal
+        std::string_view Raw() const { return {data_, Size()}; }
+        bool Own() const { return extra_ && extra_->own; }
+        // "\r\n", "\n", "\r" or "" (last line without one).
+        std::string_view Ending() const { return kEndings[(bits_ >> kEndingShift) & 3]; }
         // What the line is, found once per load. Only names are decoded: a value is decoded
         // when it is read, so that a huge one costs nothing until then.
-        enum class Kind : uint8_t { Other, Header, Entry } kind = Kind::Other;
-        bool blank = false;  // nothing but blanks
-        std::string name;    // section name (Header) or key, blanks trimmed (Entry); UTF-8
-        std::size_t eq = 0;  // Entry: offset of the first "=" in raw
-        void Set(std::string bytes) {
-            own = std::make_unique<std::string>(std::move(bytes));
-            raw = *own;
+        Kind GetKind() const { return Kind((bits_ >> kKindShift) & 3); }
+        bool Blank() const { return (bits_ >> kBlankShift) & 1; }  // nothing but blanks
+        // Section name (Header) or key, blanks trimmed (Entry); UTF-8.
+        std::string_view Name() const;
+        std::size_t Eq() const { return extra_ && extra_->longLine ? extra_->eq : eq_; }  // Entry: the first "="
+
+        void SetRaw(std::string_view raw);  // a view into bytes that outlive the line
+        void Set(std::string bytes);        // the line's own bytes
+        void SetEnding(std::string_view ending);
+        void SetKind(Kind kind, bool blank, std::size_t eq);
+        void SetDecodedName(std::string name);  // where the name is not the bytes themselves
+        void ClearDecodedName();
+
+        // A long value's decoding, made at its first shared read and kept with the line, so
+        // that later openings handed these lines share the very text (the early read's class
+        // split is then taken over, in a GB18030 file too).
+        const std::shared_ptr<const std::string>& Decoded() const;
+        void KeepDecoded(std::shared_ptr<const std::string> decoded) const;
+
+    private:
+        static constexpr std::string_view kEndings[4] = {"", "\n", "\r\n", "\r"};
+        static constexpr unsigned kSizeBits = 27, kKindShift = 27, kBlankShift = 29, kEndingShift = 30;
+        static constexpr uint32_t kSizeMask = (1u << kSizeBits) - 1;
+        struct Extra {
+            std::unique_ptr<std::string> own;
+            std::optional<std::string> name;
+            bool longLine = false;  // size and "=" too large for the bits below
+            std::size_t size = 0, eq = 0;
+            std::shared_ptr<const std::string> decoded;
+        };
+        std::size_t Size() const { return extra_ && extra_->longLine ? extra_->size : bits_ & kSizeMask; }
+        Extra& Extra_() const {
+            if (!extra_) extra_ = std::make_unique<Extra>();
+            return *extra_;
         }
+        void Place(const char* data, std::size_t size);
+
+        const char* data_ = nullptr;
+        uint32_t bits_ = 0;  // size, kind, blank, ending
+        uint32_t eq_ = 0;
+        mutable std::unique_ptr<Extra> extra_;
     };
     std::filesystem::path path_;
     // What the file held at the last operation: each read and write takes the file afresh,
@@ -119,6 +174,9 @@ private:
         std::size_t section = npos, sectionEnd = npos, key = npos;
     };
     Place Locate(std::string_view section, std::string_view key) const;
+    // Where a section stands, without counting as a key lookup there.
+    Place SectionPlace(std::string_view section) const;
+    void IndexSections() const;
     // The sections of the lines, by lower-case name, found at the first lookup after the lines
     // changed; a section read key by key gets a table of its keys at its second lookup.
     struct Section {
@@ -144,6 +202,9 @@ private:
     std::string Serialize(bool bom, std::vector<std::size_t>& starts) const;
     // Puts one entry into the lines; Commit writes them to the file.
     void Put(const std::string& sectionName, const std::string& keyName, const std::string& text);
+    // Takes a key's entries, or a whole section when `keyName` is empty, out of the lines;
+    // false when there was nothing to take.
+    bool Erase(const std::string& sectionName, const std::string& keyName);
     void Commit();
 };
 

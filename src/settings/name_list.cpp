@@ -66,7 +66,10 @@ std::size_t Breaks(std::string_view text) {
     std::size_t count = 0, i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         const uint64_t w = Word(text.data() + i);
-        count += static_cast<std::size_t>(std::popcount(Bytes(w, '|') | Bytes(w, '\r') | Bytes(w, '\n')));
+        // One high bit per flagged byte: their sum by a multiply (std::popcount is a library
+        // call on machines the build does not assume to have the instruction).
+        const uint64_t flags = (Bytes(w, '|') | Bytes(w, '\r') | Bytes(w, '\n')) >> 7;
+        count += static_cast<std::size_t>((flags * kOnes) >> 56);
     }
     for (; i < text.size(); ++i) count += kBreak[static_cast<unsigned char>(text[i])];
     return count;

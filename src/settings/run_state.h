@@ -41,6 +41,11 @@ struct RunState {
     int32_t CountdownLeft = 0;
     int32_t DisplayMs = 0;
     int32_t CallAllIntervalMs = 0;
+    // The current class's key in [data] (datanameone as read at start, the editor's class
+    // number after a save): the key of its book in set.ini too (settings/book_store.h).
+    std::string ClassKey;
+    bool KeepPass = false;    // keeppass: each class's pass goes on across starts and saves
+    bool KeepRecord = false;  // keeprecord: the record of calls is kept in set.ini
 };
 
 }  // namespace mivo

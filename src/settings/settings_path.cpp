@@ -10,9 +10,14 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "settings/encoding.h"
 #include "settings/errors.h"
 #include "settings/file_io.h"
 #include "settings/ini_file.h"
+
+#ifdef _WIN32
+#include "settings/default_settings.h"
+#endif
 
 namespace mivo {
 
@@ -88,32 +93,75 @@ fs::path UserSettingsPath() {
 }
 #endif
 
-void MakeUserSettings(const fs::path& userFile, const fs::path& installedDefault) {
-    if (SomethingAt(userFile)) return;
-    const file_io::Snapshot source = file_io::ReadFile(installedDefault);
-    if (source.status != file_io::Snapshot::Status::Read) return;
+#ifdef _WIN32
+std::string FirstStartSettings() {
+    std::string text;
+    text.reserve(kDefaultSettingsUtf8.size() + 64);
+    for (std::size_t i = 0; i < kDefaultSettingsUtf8.size(); ++i) {
+        if (kDefaultSettingsUtf8[i] == '\n' && (i == 0 || kDefaultSettingsUtf8[i - 1] != '\r')) text += '\r';
+        text += kDefaultSettingsUtf8[i];
+    }
+    return encoding::Utf8ToGb18030(text);
+}
+#else
+std::string FirstStartSettings() { return {}; }
+#endif
+
+void MakeSettingsFile(const fs::path& file, std::string_view bytes) {
+    if (bytes.empty() || SomethingAt(file)) return;
     std::error_code ec;
-    fs::create_directories(userFile.parent_path(), ec);
+    fs::create_directories(file.parent_path(), ec);
     try {
-        file_io::ReplaceFileContents(userFile, source.bytes);
+        file_io::ReplaceFileContents(file, bytes);
     } catch (const WriteError&) {
         // Nothing was made; the first write the program tries reports it.
     }
 }
 
-fs::path FindSettingsPath() {
-    std::error_code ec;
-    const fs::path exe = ExecutablePath();
-    if (exe.empty()) return fs::absolute("set.ini", ec);
-    return ChooseSettingsPath(exe.parent_path(), UserSettingsPath());
+void MakeUserSettings(const fs::path& userFile, const fs::path& installedDefault) {
+    if (SomethingAt(userFile)) return;
+    const file_io::Snapshot source = file_io::ReadFile(installedDefault);
+    if (source.status == file_io::Snapshot::Status::Read) MakeSettingsFile(userFile, source.bytes);
+    else if (source.status == file_io::Snapshot::Status::Missing) MakeSettingsFile(userFile, FirstStartSettings());
 }
 
-fs::path SettingsPath() {
-    const fs::path chosen = FindSettingsPath();
+bool RunsFromTemporaryCopy(const fs::path& programFolder, const fs::path& tempFolder) {
+    if (tempFolder.empty() || !programFolder.is_absolute()) return false;
+    fs::path program = programFolder.lexically_normal(), temp = tempFolder.lexically_normal();
+    // GetTempPathW's answer ends with a separator.
+    if (!temp.has_filename()) temp = temp.parent_path();
+    if (!program.has_filename()) program = program.parent_path();
+    // Windows' names are compared without regard to case.
+    auto key = [](const fs::path& part) {
+        std::string text = file_io::PathToUtf8(part);
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    auto p = program.begin();
+    for (const fs::path& part : temp) {
+        if (p == program.end() || key(*p) != key(part)) return false;
+        ++p;
+    }
+    // The temporary folder itself is no copy: one of its subfolders is.
+    return p != program.end();
+}
+
+SettingsLocation FindSettingsLocation() {
+    std::error_code ec;
     const fs::path exe = ExecutablePath();
-    if (!exe.empty() && chosen.parent_path() != exe.parent_path())
-        MakeUserSettings(chosen, InstalledDefaultPath(exe.parent_path()));
-    return chosen;
+    if (exe.empty()) return {fs::absolute("set.ini", ec), {}};
+    const fs::path folder = exe.parent_path();
+    SettingsLocation location{ChooseSettingsPath(folder, UserSettingsPath()), {}};
+    if (location.file.parent_path() != folder) location.madeFrom = InstalledDefaultPath(folder);
+    location.firstStart = true;
+    return location;
+}
+
+fs::path SettingsLocation::Path() const {
+    if (!madeFrom.empty()) MakeUserSettings(file, madeFrom);
+    else if (firstStart) MakeSettingsFile(file, FirstStartSettings());
+    return file;
 }
 
 std::string ReadWriteSetting(const fs::path& ini, std::string_view section,

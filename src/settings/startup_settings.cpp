@@ -10,14 +10,14 @@ constexpr std::string_view kSet = "set";
 
 uint16_t Low16(int32_t value) { return static_cast<uint16_t>(static_cast<uint32_t>(value)); }
 
-int32_t SecondsToMs(int32_t seconds) {
+}  // namespace
+
+int32_t DisplayMsOf(int32_t seconds) {
     int64_t ms = int64_t{seconds} * 1000;
     if (ms > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (ms < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(ms);
 }
-
-}  // namespace
 
 WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, std::string& classList) {
     SharedText shared;
@@ -56,7 +56,7 @@ WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, SharedTe
     state.ShowHideHotKey.Modifiers = Low16(ini.ReadInteger(kSet, "HotKey_Shift2", 0));
     state.CountdownHotKey.Key = Low16(ini.ReadInteger(kSet, "HotKey_Key3", 117));
     state.CountdownHotKey.Modifiers = Low16(ini.ReadInteger(kSet, "HotKey_Shift3", 0));
-    state.DisplayMs = SecondsToMs(ini.ReadInteger(kSet, "mintime", 5));
+    state.DisplayMs = DisplayMsOf(ini.ReadInteger(kSet, "mintime", 5));
     state.AutoMinimize = ini.ReadBool(kSet, "canautomin", false);
     state.MinimizeAfterStart = ini.ReadBool(kSet, "softautomin", false);
     state.FlashEffect = ini.ReadBool(kSet, "canrun", false);
@@ -68,6 +68,7 @@ WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, SharedTe
     // The class number is used as the key text as it stands: "01" is not class 1.
     const std::string current = ini.ReadString(kSet, "datanameone", "1");
     classList = ini.ReadShared("data", current);
+    state.ClassKey = current;
     return w;
 }
 

@@ -26,6 +26,10 @@ WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, std::str
 // The same, with the class list shared with the file's bytes where they need no decoding.
 WindowSettings ReadStartupSettings(const IniFile& ini, RunState& state, SharedText& classList);
 
+// The display time of `seconds` in milliseconds, cut to the 32-bit range: 99999999 seconds is
+// as long a time as a timer can hold, at start and in the settings dialog alike.
+int32_t DisplayMsOf(int32_t seconds);
+
 // The shutdown's ten keys, in order (fontColorText is LabelFontColor, backColorText the
 // big label's background by the colour-to-text rule), in one replacement of the file, so
 // that a large set.ini is rewritten once. Throws WriteError when the file system refuses;

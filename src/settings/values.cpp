@@ -1,5 +1,6 @@
 #include "settings/values.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -153,6 +154,38 @@ std::string JoinClassList(std::string_view value, char separator) {
         text.append(list[i]);
     }
     return text;
+}
+
+std::string ClassListValue(std::string_view lines) {
+    if (lines.empty()) return {};
+    if (lines.back() == '\n') lines.remove_suffix(1);
+    std::string value;
+    value.reserve(lines.size() + lines.size() / 16 + 1);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        const std::string_view line = lines.substr(start, end - start);
+        value += '|';
+        // A mark has its partner when another of its kind follows in the line: only the last
+        // of each kind can be without one.
+        const std::size_t lastSingle = line.rfind('\''), lastDouble = line.rfind('"');
+        std::size_t copied = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c != '\'' && c != '"') continue;
+            if (i != (c == '\'' ? lastSingle : lastDouble)) {
+                i = line.find(c, i + 1);  // the quoted stretch, to its partner
+                continue;
+            }
+            value.append(line, copied, i - copied);
+            value += c == '\'' ? "\u2019" : "\u201D";
+            copied = i + 1;
+        }
+        value.append(line, copied);
+        if (end == lines.size()) break;
+        start = end + 1;
+    }
+    return value;
 }
 
 std::string TrimText(std::string_view text) {

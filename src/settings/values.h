@@ -45,6 +45,14 @@ std::vector<std::string> SplitClassList(std::string_view value);
 // line): no string is made for each name.
 std::string JoinClassList(std::string_view value, char separator);
 
+// The class-list value that stores `lines`, names one a line ("\n" between them; a final
+// line break ends the last line and adds none): "|" before each line, and each written so
+// that the split rule reads it back as it was typed. A quotation mark whose partner does not
+// follow in the same line would open a stretch that swallows the names after it; it is
+// written as its typographic form instead (' as U+2019, " as U+201D), which reads as an
+// ordinary character. A "|" outside quotes is what it is in the file: a break between names.
+std::string ClassListValue(std::string_view lines);
+
 // Blanks and control characters (<= U+0020) removed at both ends.
 std::string TrimText(std::string_view text);
 

@@ -27,7 +27,7 @@ public:
 struct VoiceToken {
     std::string module;       // output module that speaks it
     std::string name;         // the service's own name of the voice
-    std::string language;
+    std::string language;     // a tag ("zh-CN", "cmn") or SAPI's hexadecimal LANGIDs ("804;404")
     std::string description;  // what the user sees and set.ini stores
 };
 
@@ -43,6 +43,9 @@ public:
     // The same without waiting for anything: returns at once, and a failure is told later
     // to the engine's background failure handler, from another thread.
     virtual void SpeakInBackground(const std::string& utf8) { Speak(utf8); }
+    // The `name` of the voice the system speaks in when nobody chose one, where it has such a
+    // default.
+    virtual std::optional<std::string> DefaultVoiceName() { return std::nullopt; }
 };
 
 class SpeechEngine {
@@ -61,6 +64,10 @@ public:
     // of the engine's own.
     using FailureHandler = std::function<void(const std::string& detail)>;
     virtual void SetBackgroundFailureHandler(FailureHandler handler) { (void)handler; }
+    // Whether a stored voice that is not installed is replaced by one that is (FallbackVoice).
+    // Windows 10 and 11 have none of the name set.ini comes with, and a set.ini carried to
+    // another machine names that machine's voices.
+    virtual bool ReplacesAMissingVoice() const { return false; }
 };
 
 // One budget of kSpeechWaitLimit for everything done while it lives; an enclosing budget

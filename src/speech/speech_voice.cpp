@@ -1,7 +1,9 @@
 #include "speech_voice.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "../settings/errors.h"
 #include "../settings/ini_file.h"
 #include "../settings/run_state.h"
 
@@ -29,6 +31,11 @@ void SpeechVoiceObject::Speak(const std::string& utf8) {
 void SpeechVoiceObject::SpeakInBackground(const std::string& utf8) {
     Connect();
     connection_->SpeakInBackground(utf8);
+}
+
+std::optional<std::string> SpeechVoiceObject::DefaultVoiceName() {
+    Connect();
+    return connection_->DefaultVoiceName();
 }
 
 std::string NoSpeechServiceText(const std::string& supportUrl) {
@@ -126,10 +133,67 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
+int ChineseRank(const std::string& language) {
+    int rank = 0;
+    std::size_t begin = 0;
+    while (begin <= language.size()) {
+        std::size_t end = language.find_first_of(";, ", begin);
+        if (end == std::string::npos) end = language.size();
+        std::string tag = language.substr(begin, end - begin);
+        begin = end + 1;
+        for (char& c : tag) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c == '_') c = '-';
+        }
+        if (tag.empty()) continue;
+        int here = 0;
+        if (tag.find_first_not_of("0123456789abcdef") == std::string::npos && tag.size() <= 4) {
+            // A Windows LANGID: Chinese is primary language 4; PRC and Singapore write
+            // Simplified characters.
+            const unsigned id = static_cast<unsigned>(std::stoul(tag, nullptr, 16));
+            if ((id & 0x3FF) == 0x04) here = id == 0x804 || id == 0x1004 || id == 0x04 ? 2 : 1;
+        } else {
+            const std::string lang = tag.substr(0, tag.find('-'));
+            const std::string rest = lang.size() < tag.size() ? tag.substr(lang.size() + 1) : "";
+            if (lang == "cmn") here = 2;
+            else if (lang == "yue") here = 1;
+            else if (lang == "zh")
+                here = rest.empty() || rest.starts_with("cn") || rest.starts_with("hans") || rest.starts_with("sg") ? 2 : 1;
+        }
+        rank = std::max(rank, here);
+    }
+    return rank;
+}
+
+std::optional<std::size_t> FallbackVoice(const std::vector<VoiceToken>& voices,
+                                         const std::optional<std::string>& defaultName) {
+    std::optional<std::size_t> byDefault, best;
+    int bestRank = 0;
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        if (defaultName && voices[i].name == *defaultName && !byDefault) byDefault = i;
+        const int rank = ChineseRank(voices[i].language);
+        if (rank > bestRank) {
+            bestRank = rank;
+            best = i;
+        }
+    }
+    if (byDefault && ChineseRank(voices[*byDefault].language) == 2) return byDefault;
+    if (best) return best;
+    if (byDefault) return byDefault;
+    return std::nullopt;
+}
+
+std::string VoiceReplacedText(const std::string& missing, const std::string& used) {
+    return "没有找到设置的语音库“" + missing + "”，点名时改用本机的语音库“" + used +
+           "”。可以在“其它设置”中另选语音库。";
+}
+
 int FindVoice(const std::vector<std::string>& descriptions, const std::string& name) {
-    const std::u32string wanted = Fold(name);
+    // Each side as set.ini gives it back: a description that ends in a blank ("Cherokee ")
+    // is stored with it and read without it, and must still be found at the next start.
+    const std::u32string wanted = Fold(ValueAsRead(name));
     for (size_t i = 0; i < descriptions.size(); ++i)
-        if (Fold(descriptions[i]) == wanted) return static_cast<int>(i);
+        if (Fold(ValueAsRead(descriptions[i])) == wanted) return static_cast<int>(i);
     return -1;
 }
 
@@ -145,8 +209,16 @@ void SelectVoice(RunState& state, SpeechVoiceObject& speechVoice,
     state.SpeechReady = false;
     const SpeechWaitBudget budget(speechVoice.Engine());
     try {
-        const int found = FindVoice(Descriptions(speechVoice.GetVoices()), state.VoiceName);
-        if (found < 0) return;
+        const std::vector<VoiceToken> listed = speechVoice.GetVoices();
+        int found = FindVoice(Descriptions(listed), state.VoiceName);
+        bool replaced = false;
+        if (found < 0) {
+            if (!speechVoice.Engine().ReplacesAMissingVoice()) return;
+            const std::optional<std::size_t> fallback = FallbackVoice(listed, speechVoice.DefaultVoiceName());
+            if (!fallback) return;
+            found = static_cast<int>(*fallback);
+            replaced = true;
+        }
         // A fresh connection, so nothing said before carries over to the new voice.
         speechVoice.Disconnect();
         const std::vector<VoiceToken> voices = speechVoice.GetVoices();
@@ -155,6 +227,16 @@ void SelectVoice(RunState& state, SpeechVoiceObject& speechVoice,
         speechVoice.SetVoice(voices[found]);
         speechVoice.Connect();
         state.SpeechReady = true;
+        if (replaced) {
+            const std::string missing = state.VoiceName;
+            state.VoiceName = voices[found].description;
+            try {
+                IniFile(ini).WriteString("set", "ttsname", state.VoiceName);
+            } catch (const WriteError&) {
+                // The voice is used all the same; the message comes again at the next start.
+            }
+            messages.Hint(VoiceReplacedText(missing, state.VoiceName));
+        }
     } catch (const SpeechError&) {
         IniFile(ini).WriteBool("set", "cantts", false);
         state.SpeechEnabled = false;

@@ -9,7 +9,9 @@ set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 PREFIX PROGRAM.exe [ARG...] | PREFIX --prepare" >&2; exit 2; }
 export WINEPREFIX=$1
 shift
-export WINEARCH=win64 WINEDEBUG=-all
+# Wine's debug output off, but for the loader's errors: a program whose DLL is not found
+# ends with code 53 (c0000135) before it prints anything, and only this line names the DLL.
+export WINEARCH=win64 WINEDEBUG=-all,err+module
 # No .NET or HTML engine: installing them would ask, and nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
@@ -17,10 +19,12 @@ unset LANGUAGE
 
 winpath() { case $1 in /*) printf 'Z:%s' "${1//\//\\}" ;; *) printf '%s' "$1" ;; esac; }
 dirs=()
-for dll in libstdc++-6.dll libwinpthread-1.dll; do
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   found=$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll" 2>/dev/null || true)
   [ -f "$found" ] || found=$(ls /usr/x86_64-w64-mingw32/lib/"$dll" 2>/dev/null || true)
-  [ -n "$found" ] && dirs+=("$(winpath "$(dirname "$(readlink -f "$found")")")")
+  # Left out, the program would end without a word of its own.
+  [ -f "$found" ] || { echo "wine-run: the cross compiler's $dll is not found (scripts/packages.txt, [windows])" >&2; exit 1; }
+  dirs+=("$(winpath "$(dirname "$(readlink -f "$found")")")")
 done
 IFS=';' read -r -a extra <<<"${MIVO_WINEPATH:-}"
 for d in "${extra[@]}"; do [ -n "$d" ] && dirs+=("$(winpath "$d")"); done
@@ -40,4 +44,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   exec 9>&-
 fi
 [ "$1" != --prepare ] || exit 0
+# The server a program starts goes as soon as the last program of the prefix has ended; one
+# that starts just then meets a server shutting down and ends at once, with no output of its
+# own or with "wine client error: ... recvmsg" (tests run one after another, a few in
+# parallel, and on a loaded machine the gaps between them grow). The server started here
+# stays 5 s after the last program: the tests of a run share it, and it goes after them.
+# (When it is already running this does nothing.)
+wineserver -p5 2>/dev/null || true
 exec wine "$@"

@@ -23,16 +23,42 @@
 # MIVO_SESSION_DIR (the private folder, removed afterwards: a place for scratch files) and
 # MIVO_WM (the manager's name). CMD gets no D-Bus session bus, so Qt shows tray icons through
 # the XEmbed tray.
+#
+# --displays N makes N such desktops side by side (each its own Xvfb, manager, tray, sound
+# server and speech service, folder and HOME), for ctest to hand out one to a test at a time:
+# each is a resource "display" (ids s0, s1, ...) of the ctest resource file
+# MIVO_SESSION_RESOURCES, which the `ctest` on CMD's PATH passes on
+# (--resource-spec-file). A test that declares RESOURCE_GROUPS display:1 gets its desktop's
+# id in CTEST_RESOURCE_GROUP_0_DISPLAY and takes its variables from
+# $MIVO_SESSION_SLOTS/<id>.env (tests/env/in-slot.sh, tests/support/desktop_slot.h). CMD
+# itself runs on the first desktop, s0. One desktop (the default) is described the same way.
 set -u
 
-if [ $# -eq 0 ]; then
-    echo "usage: $0 CMD [ARGS...]" >&2
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+say() { echo "with-session${slot_name:+[$slot_name]}: $*" >&2; }
+
+displays=1
+serve=       # --serve DIR: one more desktop of a --displays run, in DIR, until stopped
+slot_name=
+case ${1:-} in
+--displays)   displays=${2:-}; shift 2 ;;
+--displays=*) displays=${1#*=}; shift ;;
+--serve)      serve=${2:-}; slot_name=$(basename "$serve"); shift 2 ;;
+esac
+if ! [[ $displays =~ ^[1-9][0-9]?$ ]]; then
+    say "--displays takes a number from 1 to 99"
+    exit 2
+fi
+if [ -z "$serve" ] && [ $# -eq 0 ]; then
+    echo "usage: $0 [--displays N] CMD [ARGS...]" >&2
     exit 2
 fi
 
-say() { echo "with-session: $*" >&2; }
-
-SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/mivo-session.XXXXXX") || { say "cannot create a temporary folder"; exit 1; }
+if [ -n "$serve" ]; then
+    SESSION_DIR=$serve
+else
+    SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/mivo-session.XXXXXX") || { say "cannot create a temporary folder"; exit 1; }
+fi
 chmod 700 "$SESSION_DIR"
 LOGS=$SESSION_DIR/logs
 mkdir -p "$LOGS" "$SESSION_DIR/home" "$SESSION_DIR/run" "$SESSION_DIR/pulse"
@@ -40,16 +66,6 @@ chmod 700 "$SESSION_DIR/run"
 
 started=()   # our children, stopped in reverse order
 cmd_pid=
-
-stop_pid() {
-    local pid=$1 i
-    kill "$pid" 2>/dev/null || return 0
-    for i in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.05
-    done
-    kill -KILL "$pid" 2>/dev/null
-}
 
 cleanup() {
     trap - EXIT INT TERM HUP
@@ -61,6 +77,9 @@ cleanup() {
         [ -s "$pidfile" ] && stop_pid "$(cat "$pidfile")"
     done < <(find "$SESSION_DIR" -name speech-dispatcher.pid 2>/dev/null)
     local i
+    # The other desktops stop their own processes: they are given the time it takes.
+    for i in "${slot_pids[@]}"; do kill "$i" 2>/dev/null; done
+    for i in "${slot_pids[@]}"; do wait "$i" 2>/dev/null; done
     for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop_pid "${started[i]}"; done
     wait 2>/dev/null
     rm -rf "$SESSION_DIR"
@@ -91,9 +110,21 @@ wait_for() {
     done
 }
 
-# Nothing of the calling desktop may leak in.
+# Nothing of the calling desktop may leak in, nor a desktop handed out by an outer session.
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER XAUTHORITY \
-      SPEECHD_ADDRESS SPEECHD_CMD PULSE_SINK PULSE_SOURCE PULSE_COOKIE
+      SPEECHD_ADDRESS SPEECHD_CMD PULSE_SINK PULSE_SOURCE PULSE_COOKIE MIVO_DESKTOP_SLOT
+for var in "${!CTEST_RESOURCE_GROUP_@}"; do unset "$var"; done
+
+# The other desktops of --displays N start beside this one, each in a folder of its own.
+slot_pids=()
+if [ -z "$serve" ]; then
+    mkdir -p "$SESSION_DIR/slots"
+    for ((i = 1; i < displays; i++)); do
+        mkdir "$SESSION_DIR/slots/s$i"
+        bash "${BASH_SOURCE[0]}" --serve "$SESSION_DIR/slots/s$i" &
+        slot_pids[i]=$!
+    done
+fi
 export HOME=$SESSION_DIR/home
 export XDG_RUNTIME_DIR=$SESSION_DIR/run
 export XDG_CONFIG_HOME=$HOME/.config
@@ -103,12 +134,39 @@ export XDG_SESSION_TYPE=x11
 export QT_QPA_PLATFORM=xcb
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
-# --- X server, on a display number it picks itself
-Xvfb -displayfd 3 -screen 0 "${MIVO_SESSION_SCREEN:-1280x800}x24" -nolisten tcp -noreset \
-     3>"$SESSION_DIR/display" >"$LOGS/Xvfb.log" 2>&1 &
-xvfb_pid=$!
-started+=($xvfb_pid)
-wait_for 10 Xvfb "$xvfb_pid" grep -q '[0-9]' "$SESSION_DIR/display" || exit 1
+# --- X server, on a display number picked at random among those nothing here uses. The
+# kernel's list of local sockets also holds the abstract sockets of programs in other
+# containers that share this machine's network: their X servers count from 0 too, and a
+# program's single-instance mark is named after its display, so a low number may be that of
+# another desktop's mivo.
+display_free() {
+    [ ! -e "/tmp/.X11-unix/X$1" ] &&
+        ! awk '{ print $NF }' /proc/net/unix 2>/dev/null |
+            grep -qxF -e "@/tmp/.X11-unix/X$1" -e "@mivo-$(id -u)-:$1"
+}
+xvfb_pid=
+for attempt in $(seq 20); do
+    number=$((100 + RANDOM % 9900))
+    display_free "$number" || continue
+    : >"$SESSION_DIR/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 "${MIVO_SESSION_SCREEN:-1280x800}x24" -nolisten tcp -noreset \
+         3>"$SESSION_DIR/display" >"$LOGS/Xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    started+=($xvfb_pid)
+    # It writes the number once it serves; it ends at once when another server was quicker.
+    for i in $(seq 200); do
+        grep -q '[0-9]' "$SESSION_DIR/display" && break 2
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    stop_pid "$xvfb_pid"
+    xvfb_pid=
+done
+if [ -z "$xvfb_pid" ]; then
+    say "Xvfb did not start"
+    tail -n 5 "$LOGS/Xvfb.log" 2>/dev/null | sed 's/^/  /' >&2
+    exit 1
+fi
 export DISPLAY=":$(tr -dc 0-9 <"$SESSION_DIR/display")"
 wait_for 10 Xvfb "$xvfb_pid" xdpyinfo || exit 1
 
@@ -166,14 +224,25 @@ wait_for 20 "$wm" "$wm_pid" wm_claimed || exit 1
 xmessage -name mivo_wm_probe -geometry 120x40+10+10 probe >"$LOGS/probe.log" 2>&1 &
 probe_pid=$!
 started+=($probe_pid)
+# A manager that is still starting may drop the map request of a window it was sent, though
+# it has claimed the screen and redirects maps already (openbox does when its start is slow):
+# the probe then stays unmapped, outside any frame, for good. So while it is, it is mapped
+# again every second or two, a new request the manager answers once it is ready.
+probe_mapped_at=$SECONDS
 probe_framed() {
-    local id root parent
+    local id root parent state
     id=$(xdotool search --classname '^mivo_wm_probe$' | head -n 1)
     [ -n "$id" ] || return 1
     root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
     parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4 }')
-    [ -n "$parent" ] && [ $((parent)) -ne $((root)) ] &&
-        xwininfo -id "$id" | grep -q 'Map State: IsViewable'
+    state=$(xwininfo -id "$id" | awk '/Map State:/ { print $3 }')
+    [ -n "$parent" ] || return 1
+    [ $((parent)) -ne $((root)) ] && { [ "$state" = IsViewable ]; return; }
+    if [ "$state" = IsUnMapped ] && [ $((SECONDS - probe_mapped_at)) -ge 2 ]; then
+        xdotool windowmap "$id"
+        probe_mapped_at=$SECONDS
+    fi
+    return 1
 }
 if ! wait_for 20 "$wm" "$wm_pid" probe_framed; then
     say "$wm never framed a window: $(xdotool search --classname '^mivo_wm_probe$' | while read -r id; do
@@ -259,6 +328,49 @@ speechd_ready() { SPEECHD_CMD=/bin/false spd-say -O | grep -q espeak-ng; }
 wait_for 15 speech-dispatcher "$speechd_pid" speechd_ready || exit 1
 
 export MIVO_SESSION_DIR=$SESSION_DIR
+
+# What a test given this desktop takes over, one VAR=value a line.
+slot_env() {
+    local var
+    for var in DISPLAY HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME \
+               PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_CLIENTCONFIG MIVO_SESSION_DIR; do
+        printf '%s=%s\n' "$var" "${!var}"
+    done
+}
+
+if [ -n "$serve" ]; then
+    slot_env >"$SESSION_DIR.env.tmp" && mv "$SESSION_DIR.env.tmp" "$SESSION_DIR.env"
+    # Kept until the session that started it stops it, or is gone.
+    parent=$PPID
+    while kill -0 "$parent" 2>/dev/null; do
+        sleep 1 &
+        wait $!
+    done
+    exit 0
+fi
+
+export MIVO_SESSION_SLOTS=$SESSION_DIR/slots
+slot_env >"$MIVO_SESSION_SLOTS/s0.env"
+for ((i = 1; i < displays; i++)); do
+    wait_for 120 "desktop s$i" "${slot_pids[i]}" test -e "$MIVO_SESSION_SLOTS/s$i.env" || exit 1
+done
+export MIVO_SESSION_RESOURCES=$SESSION_DIR/resources.json
+{
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"display": ['
+    for ((i = 0; i < displays; i++)); do
+        [ "$i" -gt 0 ] && printf ', '
+        printf '{"id": "s%d", "slots": 1}' "$i"
+    done
+    printf ']}]}\n'
+} >"$MIVO_SESSION_RESOURCES"
+# ctest, called by CMD or anything below it, hands the desktops out.
+if real_ctest=$(command -v ctest); then
+    mkdir -p "$SESSION_DIR/bin"
+    printf '#!/bin/sh\nexec %q --resource-spec-file %q "$@"\n' "$real_ctest" "$MIVO_SESSION_RESOURCES" \
+        >"$SESSION_DIR/bin/ctest"
+    chmod 755 "$SESSION_DIR/bin/ctest"
+    export PATH=$SESSION_DIR/bin:$PATH
+fi
 
 "$@" <&0 &
 cmd_pid=$!

@@ -21,6 +21,16 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
+# The compositors give their XWayland the lowest free display number, and programs in other
+# containers that share this machine's network name their abstract sockets after the same low
+# numbers, among them another desktop's mivo with its single-instance mark. Where it may, the
+# desktop runs in a network namespace of its own, whose abstract sockets are its own.
+if [ -z "${MIVO_WAYLAND_OWN_NET:-}" ] && [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
+    MIVO_WAYLAND_OWN_NET=1 exec unshare --net bash "${BASH_SOURCE[0]}" "$@"
+fi
+[ -n "${MIVO_WAYLAND_OWN_NET:-}" ] && ip link set lo up 2>/dev/null
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 say() { echo "with-wayland: $*" >&2; }
 skip() { say "SKIPPED: $*"; exit 77; }
 
@@ -37,16 +47,6 @@ chmod 700 "$SESSION_DIR/run"
 
 started=()
 cmd_pid=
-
-stop_pid() {
-    local pid=$1 i
-    kill "$pid" 2>/dev/null || return 0
-    for i in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.05
-    done
-    kill -KILL "$pid" 2>/dev/null
-}
 
 cleanup() {
     trap - EXIT INT TERM HUP
@@ -145,10 +145,11 @@ else
 # KWin. The installed binary carries a file capability that a container may refuse to
 # grant ("Operation not permitted"); a plain copy runs without it.
 cp "$(command -v kwin_wayland)" "$SESSION_DIR/bin/kwin_wayland"
+# KWin starts this once its XWayland is up; it says which display that is and ends (KWin
+# runs on without it: nothing of it may outlive the desktop).
 cat >"$SESSION_DIR/bin/announce" <<ANNOUNCE
 #!/bin/sh
 echo "\$DISPLAY" >"$SESSION_DIR/xdisplay"
-exec sleep 1000000
 ANNOUNCE
 chmod +x "$SESSION_DIR/bin/announce"
 socket=wayland-mivo-$$
@@ -198,7 +199,8 @@ cmd_pid=$!
 wait "$cmd_pid"
 status=$?
 cmd_pid=
-if [ "$status" -ne 0 ] && [ -n "${MIVO_WAYLAND_LOGS:-}" ]; then
+# (A skip, 77, ends with its reason, which must stay the last line.)
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -n "${MIVO_WAYLAND_LOGS:-}" ]; then
     for f in "$LOGS"/*.log; do echo "== $f" >&2; tail -30 "$f" >&2; done
 fi
 exit "$status"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs inside the fresh Debian 12 root as its root user (tests/package/run.sh): installs the
+# Runs inside the fresh Debian root as its root user (tests/package/run.sh): installs the
 # package and checks it as a plain user would meet it.
 # Usage: inside.sh PACKAGE.deb
 set -euo pipefail
@@ -19,9 +19,9 @@ apt() {
 }
 as_user() { runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/local/bin:/usr/bin:/bin DISPLAY=:7 LANG=C.UTF-8 "$@"; }
 
-step "the test's own tools: Xvfb, a window manager, xdotool and wmctrl (apt's output: $log)"
+step "the test's own tools: Xvfb, a window manager, xdotool, wmctrl and useradd (apt's output: $log)"
 apt update
-apt install --no-install-recommends xvfb xauth openbox xdotool wmctrl
+apt install --no-install-recommends xvfb xauth openbox xdotool wmctrl passwd
 useradd --create-home "$user"
 
 step "apt-get install ./$(basename "$deb")"

@@ -35,8 +35,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace mivo {
 namespace {
 
-using test::ReadIni;
-using test::WriteIni;
 
 constexpr int64_t kDayMs = 8LL * 3600 * 1000;
 constexpr uint16_t kF3 = 114, kF4 = 115, kF6 = 117;

@@ -21,6 +21,7 @@ public:
     bool staleConfigure = false;  // the configure the window hears crossed a request of its own
     bool answerConfigure = false;  // it is the manager's answer to the program's request
     Qt::Orientations maximizedAlone;  // the manager keeps it maximized in this one direction
+    bool maximized = false;  // the manager lists it maximized (ahead of the toolkit)
     std::vector<std::string> calls;
     Events events;
 
@@ -50,6 +51,7 @@ public:
     bool ConfigureAnswersRequest(const QRect&) const override { return answerConfigure; }
     bool AnswerAwaited() const override { return false; }
     Qt::Orientations MaximizedAlone() const override { return maximizedAlone; }
+    bool Maximized() const override { return maximized || maximizedAlone != Qt::Orientations(); }
 
     // The manager's answers.
     void Map() {

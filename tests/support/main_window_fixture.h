@@ -1,6 +1,7 @@
 #pragma once
 // The real main window on the X server with stand-ins for hotkeys, speech and the end sound
-// and its timers in virtual time; every message box is recorded instead of shown.
+// and its timers in virtual time, and a set.ini of the test's own; every message box is
+// recorded instead of shown.
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
@@ -25,7 +26,7 @@ struct RecordedBox {
     QString caption, text;
 };
 
-class MainWindowFixture : public ::testing::Test {
+class MainWindowFixture : public IniFixture {
 protected:
     void SetUp() override {
         SetMessageRecorder([this](MessageKind k, const QString& c, const QString& t) {
@@ -45,6 +46,7 @@ protected:
 
     void Start() {
         MainWindowServices s;
+        s.settings = Settings();
         if (otherHotkeys) {
             s.hotkeys = std::move(otherHotkeys);
         } else {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kAudible = 0.005;
 
-class SpeechAppTest : public ::testing::Test {
+class SpeechAppTest : public test::IniFixture {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(test::ExpectTestDesktop());
@@ -28,11 +28,11 @@ protected:
         if (window) window->close();
         window.reset();
         SetMessageRecorder({});
-        test::RemoveIni();
+        RemoveIni();
     }
     void Start(const std::string& settings) {
-        test::WriteIni("[set]\ndatanameone=0\nshunxu=1\n" + settings + "[data]\n0=|张三|李四\n");
-        MainWindowServices s = MainWindowServices::System();
+        WriteIni("[set]\ndatanameone=0\nshunxu=1\n" + settings + "[data]\n0=|张三|李四\n");
+        MainWindowServices s = MainWindowServices::System(Settings());
         s.hotkeys = std::make_unique<test::FakeHotkeys>();
         auto sch = std::make_unique<VirtualScheduler>();
         clock = sch.get();
@@ -63,7 +63,7 @@ TEST_F(SpeechAppTest, AnUnknownVoiceLeavesSpeakingSilentAndSwitchedOn) {
     Start("cantts=1\nttsname=No Such Voice\n");
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_FALSE(window->State().SpeechReady);
-    EXPECT_NE(test::ReadIni().find("cantts=1"), std::string::npos);
+    EXPECT_NE(ReadIni().find("cantts=1"), std::string::npos);
     ASSERT_TRUE(test::WaitForSilence(kAudible));
     test::Recording recording("unknown", 2.0);
     window->N11Click();
@@ -81,7 +81,7 @@ TEST_F(SpeechAppTest, NoReachableServiceSwitchesSpeakingOffBeforeTheWindowShows)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("提示: 您勾选了“启用语音点名”")) << messages[0].toStdString();
     EXPECT_TRUE(shownBeforeWindow);
-    EXPECT_NE(test::ReadIni().find("cantts=0"), std::string::npos);
+    EXPECT_NE(ReadIni().find("cantts=0"), std::string::npos);
     EXPECT_FALSE(window->State().SpeechEnabled);
 }
 

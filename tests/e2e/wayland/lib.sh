@@ -2,6 +2,19 @@
 # XWayland, where xdotool and xprop see it).
 source "$MIVO_SOURCE/tests/e2e/app/lib.sh"
 
+# A test listed in known_faults for this Debian release and compositor is skipped, with the
+# fault as its reason; MIVO_WAYLAND_RUN_KNOWN=1 runs it anyway.
+if [ -z "${MIVO_WAYLAND_RUN_KNOWN:-}" ]; then
+  known=$(awk -v r="$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")" \
+              -v c="${MIVO_WAYLAND_COMPOSITOR:-kwin}" -v t="$(basename "$0" .sh)" '
+    !/^#/ && $1 == r && $2 == c && $3 == t { $1 = $2 = $3 = ""; sub(/^ +/, ""); print; exit }' \
+    "$(dirname "${BASH_SOURCE[0]}")/known_faults")
+  if [ -n "$known" ]; then
+    echo "SKIP: known fault under ${MIVO_WAYLAND_COMPOSITOR:-kwin}: $known"
+    exit 77
+  fi
+fi
+
 # ICCCM state of a window: Normal or Iconic.
 wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
 # wait_state WINDOW STATE WHAT: until the window is in STATE, at most 5 s.

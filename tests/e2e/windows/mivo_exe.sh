@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # mivo.exe under Wine, driven from outside on the session's X display: the window at its
 # stored place, on top and off the taskbar; a click and F4 calling the names of a set.ini in
-# code page 936 and by `mivo.exe --call`; the tray icon; a second start refused; a hotkey
+# code page 936 and by `mivo.exe --call`; the commands' messages without an instance (error
+# output, console, "提示" box); the tray icon; a second start refused; a hotkey
 # another program holds; closing writing set.ini in code page 936; speaking switched on
 # without a voice; the see-through look, on at the start and off through the pop-up menu.
 # It runs the folder the portable zip is made of (MIVO_WINDOWS_BUILD/zip/mivo, or the folder
@@ -10,7 +11,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "skipped: $*"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$here/../../env/lib.sh"
 source=${MIVO_SOURCE:?}
 build=${MIVO_WINDOWS_BUILD:-$source/build-windows}
 
@@ -105,14 +106,6 @@ answer() {
   done
   return 1
 }
-wait_exit() {
-  local pid=$1 i
-  for ((i = 0; i < ${2:-20} * 10; i++)); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
-    sleep 0.1
-  done
-  fail "process $pid did not end"
-}
 # shot ID FILE: the window as it is on the screen.
 shot() { sleep 0.5; import -window root -crop "$(xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {printf "%dx%d+%d+%d", w, h, x, y}')" "$2"; }
 differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
@@ -120,6 +113,29 @@ differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
 pixels() {
   convert "$1" -format %c histogram:info:- | awk -v c="$2" 'toupper($3) == c {n += $1} END {print n + 0}'
 }
+
+# The commands' messages, with no instance running, each ending with code 1: into the error
+# output the caller gave (a file), onto the console of a caller in a terminal, and, started
+# with neither (as from a shortcut), in a "提示" box.
+code=0
+run "$app/mivo.exe" --call 2>"$work/no-instance.err" || code=$?
+[ "$code" -eq 1 ] && grep -q '没有正在运行的 mivo，--call 未执行' "$work/no-instance.err" ||
+  fail "--call without an instance: code $code, $(cat "$work/no-instance.err")"
+exe="Z:${app//\//\\}\\mivo.exe"
+if command -v script >/dev/null; then
+  script -qc "bash '$source/tests/env/wine-run.sh' '$prefix' cmd /c '$exe' --toggle" /dev/null \
+    </dev/null >"$work/console.txt" 2>&1 || true
+  grep -q '没有正在运行的 mivo，--toggle 未执行' "$work/console.txt" ||
+    fail "--toggle in a console said: $(cat -v "$work/console.txt")"
+fi
+run start /wait "$exe" --countdown >/dev/null 2>&1 </dev/null & boxed=$!
+pids+=("$boxed")
+wait_window "提示" 30 >/dev/null || fail "--countdown without a console showed no message"
+shot "$(wait_window "提示")" "$work/command-message.png"
+answer "提示" || fail "the command's message did not close"
+code=0
+wait_exit "$boxed" || code=$?
+[ "$code" -eq 1 ] || fail "--countdown without a console ended with code $code"
 
 run "$app/mivo.exe" >"$work/first.log" 2>&1 & first=$!
 pids+=("$first")
@@ -170,7 +186,7 @@ run "$app/mivo.exe" >"$work/second.log" 2>&1 & second=$!
 pids+=("$second")
 wait_window "提示" 30 >/dev/null || fail "the second start showed no message"
 answer "提示" || fail "the second start's message did not close"
-wait_exit "$second" || fail "the refused start ended with code $?"
+wait_exit "$second" 20 || fail "the refused start ended with code $?"
 [ "$(xdotool search --onlyvisible --name "^$title\$" | wc -l)" -eq 1 ] || fail "not one main window"
 
 # The tray icon: Wine's tray window for it is docked in the tray host (trayer's "panel").
@@ -183,7 +199,7 @@ for panel in $(xdotool search --class '^trayer$'); do
 done
 [ -n "$icon" ] || fail "no tray icon docked in the tray host"
 wmctrl -c "$title"
-wait_exit "$first" || fail "closing ended the program with code $?"
+wait_exit "$first" 20 || fail "closing ended the program with code $?"
 
 # Closing wrote set.ini in code page 936: the names are still there, the place stored.
 grep -q "$(printf '张伟|李娜' | iconv -t CP936)" "$app/set.ini" || fail "set.ini lost its code page 936 names"
@@ -236,7 +252,7 @@ shot "$win" "$work/see-through-off.png"
 xdotool mousemove --sync $((wx + 20)) $((wy + 20)) click 3
 sleep 1
 xdotool key Up Return
-wait_exit "$third" || fail "退出软件 ended the program with code $?"
+wait_exit "$third" 20 || fail "退出软件 ended the program with code $?"
 ini_utf8 | grep -qx 'FormTransparent=0' || fail "the look switched off was not stored"
 ini_utf8 | grep -qx 'BorderStyleNone=1' || fail "the borderless look was not stored"
 echo "mivo.exe under Wine: ok"

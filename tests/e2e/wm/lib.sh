@@ -261,7 +261,7 @@ menu_open() { [ "$(visible_count)" -gt "$1" ]; }
 menu_closed() { [ "$(visible_count)" -le "$1" ]; }
 
 # Pop-up menu entries by place.
-N11=1 N9=2 N3=3 N6=4 N1=5 N5=6 N7=7 N8=8 N4=9
+N11=1 N9=2 N3=3 N6=4 N1=5 N5=6 N7=7 N12=8 N8=9 N4=10
 
 # tray_click: a left click on the program's tray icon (its small visible window).
 tray_click() {

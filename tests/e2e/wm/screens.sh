@@ -23,8 +23,9 @@ case_name=${1:?a case, see the head of this script}
 # A cell with a known fault of the program (known_faults, as screens_CASE) is skipped, with the
 # fault as reason; MIVO_WM_RUN_KNOWN=1 runs it.
 if [ -z "${MIVO_WM_RUN_KNOWN:-}" ]; then
-  known=$(awk -v m="$WM" -v c="screens_$case_name" '
-    !/^#/ && $1 == m && $2 == c { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' "$here/known_faults")
+  release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  known=$(awk -v m="$WM" -v r="$release" -v c="screens_$case_name" '
+    !/^#/ && ($1 == m || $1 == m "@" r) && $2 == c { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' "$here/known_faults")
   [ -z "$known" ] || { echo "SKIP: known fault of the program under $WM: $known"; exit 77; }
 fi
 dir=$(mktemp -d)

@@ -52,8 +52,9 @@ trap cleanup EXIT
 
 # A cell with a known fault of the program (known_faults) is skipped, with the fault as reason.
 if [ -z "${MIVO_WM_RUN_KNOWN:-}" ]; then
-  known=$(awk -v m="$WM" -v c="$case_name" '
-    !/^#/ && $1 == m && $2 == c { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' "$here/known_faults")
+  release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  known=$(awk -v m="$WM" -v r="$release" -v c="$case_name" '
+    !/^#/ && ($1 == m || $1 == m "@" r) && $2 == c { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' "$here/known_faults")
   [ -z "$known" ] || skip "known fault of the program under $WM: $known"
 fi
 
@@ -330,16 +331,22 @@ huge_size)
   ;;
 
 zero_size)
-  # The smallest window: 160 wide with its frame, 40 high where the frame leaves room. KWin's
-  # frame alone is 41 high, and it gives a client area no lower than 41.
-  smallest="50 50 160 40"
-  [ "$WM" = kwin ] && smallest="50 50 160 82"
+  # The smallest window: 160 x 40 with its frame. KWin gives no client area smaller than the
+  # frame's own borders take (KWin 5.27: a frame 41 high, 160 x 82; KWin 6.3: 37, 160 x 74).
   start_app "$dir/a" "[set]
 formleft=50
 formtop=50
 formwidth=0
 formheight=0"
   wait_shown
+  smallest="50 50 160 40"
+  if [ "$WM" = kwin ]; then
+    read -r l r t b < <(xprop -id "$win" -notype _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
+    cw=$((160 - l - r)) ch=$((40 - t - b))
+    [ "$cw" -ge $((l + r)) ] || cw=$((l + r))
+    [ "$ch" -ge $((t + b)) ] || ch=$((t + b))
+    smallest="50 50 $((cw + l + r)) $((ch + t + b))"
+  fi
   wait_at "$smallest" "a stored 0x0"
   shot smallest
   close_app

@@ -55,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (mivo::encoding::IsValidUtf8(s) != (stray == 0)) std::abort();
     const mivo::encoding::Utf8Survey survey = mivo::encoding::SurveyUtf8(s);
     if (survey.high != high || survey.stray != stray) std::abort();
+    const mivo::encoding::Utf8Survey decided = mivo::encoding::SurveyUtf8UntilDecided(s);
+    if (decided.Mostly() != survey.Mostly() || (decided.stray == 0) != (stray == 0)) std::abort();
+    if (decided.Mostly() && (decided.high != high || decided.stray != stray)) std::abort();
     if (mivo::encoding::IsMostlyUtf8(s) != (stray * 20 <= high)) std::abort();
     if (mivo::encoding::SanitizeUtf8(s) != sanitized) std::abort();
     return 0;

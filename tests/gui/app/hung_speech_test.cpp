@@ -27,7 +27,7 @@ constexpr const char* kNames = "[data]\n0=|张三|李四|王五\n";
 // The wait limit and a little more for a loaded machine.
 constexpr qint64 kGiveUpByMs = 2600;
 
-class HungSpeechTest : public ::testing::Test {
+class HungSpeechTest : public test::IniFixture {
 protected:
     void SetUp() override {
         SetMessageRecorder([this](MessageKind k, const QString& c, const QString& t) {
@@ -40,13 +40,13 @@ protected:
             window.reset();
         }
         SetMessageRecorder({});
-        test::RemoveIni();
+        RemoveIni();
     }
     // Returns how long the window took from its creation until it was on the screen.
     qint64 StartShown(SpeechStandIn& service, const std::string& settings) {
         service.Use();
-        test::WriteIni("[set]\ndatanameone=0\nshunxu=1\n" + settings + kNames);
-        MainWindowServices s = MainWindowServices::System();
+        WriteIni("[set]\ndatanameone=0\nshunxu=1\n" + settings + kNames);
+        MainWindowServices s = MainWindowServices::System(Settings());
         s.hotkeys = std::make_unique<test::FakeHotkeys>();
         s.endSound = [] {};
         QElapsedTimer clock;
@@ -74,7 +74,7 @@ TEST_F(HungSpeechTest, StartUpShowsTheWindowWithinTheWaitLimit) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "提示");
     EXPECT_EQ(messages[0].text.toStdString(), NoSpeechServiceText());
-    EXPECT_NE(test::ReadIni().find("cantts=0"), std::string::npos);
+    EXPECT_NE(ReadIni().find("cantts=0"), std::string::npos);
     EXPECT_FALSE(window->State().SpeechEnabled);
 }
 

@@ -15,9 +15,6 @@
 namespace mivo {
 namespace {
 
-using test::ReadIni;
-using test::WriteIni;
-
 struct LongNameCase {
     const char* name;
     const char* text;

@@ -23,8 +23,6 @@
 namespace mivo {
 namespace {
 
-using test::ReadIni;
-using test::WriteIni;
 
 using Message = test::RecordedBox;
 using test::WhenDialogOpens;
@@ -42,7 +40,7 @@ const char* kThreeNames =
     "0=|张三|李四|王五\n";
 
 TEST_F(MainWindowTest, StartsWithDefaultsWhenThereIsNoSetIni) {
-    test::RemoveIni();
+    RemoveIni();
     StartShown();
     EXPECT_EQ(window->OuterGeometry(), QRect(0, 0, 473, 149));
     EXPECT_EQ(test::X11FrameRect(window.get()), QRect(0, 0, 473, 149));
@@ -68,7 +66,7 @@ TEST_F(MainWindowTest, StartsWithDefaultsWhenThereIsNoSetIni) {
 }
 
 TEST_F(MainWindowTest, ShutdownWritesTheTenKeysInOrder) {
-    test::RemoveIni();
+    RemoveIni();
     StartShown();
     window->close();
     EXPECT_FALSE(window->isVisible());
@@ -131,11 +129,11 @@ TEST_F(MainWindowTest, BadColourTextIsReportedAndStartUpGoesOn) {
 TEST_F(MainWindowTest, ReadOnlySetIniKeepsTheProgramOpen) {
     WriteIni(kThreeNames);
     StartShown();
-    ::chmod(SettingsPath().c_str(), 0444);
+    ::chmod(IniPath().c_str(), 0444);
     const std::string before = ReadIni();
     window->close();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text.toStdString(), "Unable to write to " + SettingsPath().string());
+    EXPECT_EQ(messages[0].text.toStdString(), "Unable to write to " + IniPath().string());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(hotkeys->held.size(), 3u);
     EXPECT_EQ(window->State().NameList.size(), 3u);

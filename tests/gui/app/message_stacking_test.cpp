@@ -17,7 +17,6 @@ namespace mivo {
 namespace {
 
 using test::WhenDialogOpens;
-using test::WriteIni;
 
 // A message must never hide behind the always-on-top window, whoever owns it: a dialog not
 // shown yet (the editor's report on a bad class count, given while it is being built) or

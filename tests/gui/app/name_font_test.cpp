@@ -22,8 +22,6 @@
 namespace mivo {
 namespace {
 
-using test::ReadIni;
-using test::WriteIni;
 
 // Qt's warnings while a test runs ("Point size <= 0" among them).
 class WarningLog {

@@ -25,8 +25,6 @@
 namespace mivo {
 namespace {
 
-using test::ReadIni;
-using test::WriteIni;
 
 xcb_connection_t* X() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
 
@@ -83,6 +81,33 @@ void MinimizeBox(QWidget* w) {
     xcb_send_event(X(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&e));
     xcb_flush(X());
+}
+
+// Returns once the manager has dealt with what it was sent before: it answers a request
+// for the frame of a window it does not manage, in turn.
+void ManagerCaughtUp() {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(X())).data->root;
+    const xcb_window_t probe = xcb_generate_id(X());
+    xcb_create_window(X(), XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = probe;
+    e.type = Atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(X(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(X());
+    const bool answered = QTest::qWaitFor([&] {
+        auto* r = xcb_get_property_reply(
+            X(), xcb_get_property(X(), 0, probe, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        const bool set = r && r->format == 32;
+        free(r);
+        return set;
+    }, 10000);
+    xcb_destroy_window(X(), probe);
+    xcb_flush(X());
+    ASSERT_TRUE(answered) << "the manager did not answer a request for the frame extents";
 }
 
 const char* kThreeNames =
@@ -157,11 +182,13 @@ TEST_F(WindowManagerTest, TheFrameThatAnswersAMapIsToldBeforeTheMoveThatFollowsI
     state->Watch(&w, std::move(events));
     const QPoint before = w.geometry().topLeft();
 
-    // The manager held off until the test has given its two answers, in one go: the
-    // extents, then the window 41 px lower.
+    // The manager is held off until the test has given its two answers in its place: the
+    // extents, then the window 41 px lower. The window is not shown: a show would reach the
+    // manager, and a widget's first show may wait for other clients (style plugins have
+    // connections of their own); the request for the extents and the answers are requests
+    // the server carries out itself.
     xcb_grab_server(X());
     state->PrepareToMap();
-    w.show();
     const uint32_t extents[4] = {0, 0, 41, 0};
     xcb_change_property(X(), XCB_PROP_MODE_REPLACE, id, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
                         extents);
@@ -259,7 +286,7 @@ protected:
 };
 
 TEST_F(AnsweringManagerTest, TheClientIsSizedOnlyFromTheFrameTheManagerGives) {
-    test::RemoveIni();
+    RemoveIni();
     Start();
     window->ShowAtStart();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -373,6 +400,24 @@ TEST_F(AnsweringManagerTest, AnIconifyTheManagerDoesNotCarryOutBecomesAWithdraw)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000)) << "still on the screen";
     EXPECT_TRUE(window->AppMinimized());
+}
+
+// The user maximizes the window through the manager, which changes the frame first and
+// lists the state after it; the toolkit hears of the state later still. The manager's word
+// counts: the window is neither fitted back into its outer rectangle at the new frame nor
+// put back when the maximize's configure crossed a request of the program's (either would
+// undo the maximize).
+TEST_F(AnsweringManagerTest, AManagersMaximizeIsLeftAloneThoughTheToolkitHearsOfItLast) {
+    WriteIni(std::string("[set]\nformleft=200\nformtop=150\n") + kThreeNames);
+    StartMapped(QMargins(5, 29, 5, 5));
+    const QRect before = window->geometry();
+    wm->maximized = true;
+    wm->Frame(QMargins(0, 24, 0, 0));
+    EXPECT_EQ(window->geometry(), before) << "fitted back at the maximized frame";
+    wm->staleConfigure = true;
+    window->setGeometry(0, 24, 1280, 776);  // the maximize's configure
+    Settle(100);
+    EXPECT_EQ(window->geometry(), QRect(0, 24, 1280, 776)) << "put back over the maximize";
 }
 
 // Late answers of the manager, crossing the program's own requests.
@@ -515,6 +560,12 @@ TEST_F(WindowManagerTest, TheMinimizeBoxRightAfterOurRestoreHidesToTheTray) {
     for (int afterMs : {50, 400}) {
         SCOPED_TRACE(testing::Message() << "minimize box " << afterMs << " ms after the restore");
         hotkeys->Press(114, 0);
+        // Restored only once the manager has carried out the iconify: one still to come
+        // after the restore is the program's own, not the minimize box.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const std::vector<uint32_t> s = Property(window.get(), "WM_STATE", Atom("WM_STATE"));
+            return !s.empty() && s[0] == 3;  // IconicState
+        }, 10000)) << "the manager never iconified the window";
         Settle();
         hotkeys->Press(114, 0);
         QTest::qWait(afterMs);
@@ -528,6 +579,30 @@ TEST_F(WindowManagerTest, TheMinimizeBoxRightAfterOurRestoreHidesToTheTray) {
         Settle(600);
         ASSERT_TRUE(window->isVisible());
     }
+}
+
+// F3 twice before the manager has carried out the first one's iconify (a busy machine): the
+// iconify still comes, after the restore, and the window comes back on the screen. Before,
+// the late iconify was taken for the minimize box and the window went to the tray.
+TEST_F(WindowManagerTest, AnIconifyTakenBackBeforeTheManagerCarriedItOutBringsTheWindowBack) {
+    WriteIni(std::string("[set]\n") + kThreeNames);
+    StartShown();
+    // The manager is held off until both presses are through: in between the window only
+    // sends requests the server carries out itself (the iconify's message, the map of a
+    // mapped window, a configure the manager gets as a request), and waits for no client.
+    xcb_grab_server(X());
+    hotkeys->Press(114, 0);
+    hotkeys->Press(114, 0);
+    xcb_ungrab_server(X());
+    xcb_flush(X());
+    ASSERT_FALSE(window->AppMinimized());
+    ManagerCaughtUp();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const std::vector<uint32_t> s = Property(window.get(), "WM_STATE", Atom("WM_STATE"));
+        return !s.empty() && s[0] == 1 && window->isVisible() && !window->isMinimized();
+    }, 5000)) << "the window did not come back";
+    EXPECT_FALSE(window->HiddenToTray());
+    EXPECT_FALSE(window->AppMinimized());
 }
 
 TEST_F(WindowManagerTest, TakesNoKeyboardUntilClickedThenEscStopsAutomaticCalling) {

@@ -3,6 +3,11 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,7 +20,6 @@
 namespace mivo {
 namespace {
 
-using test::WriteIni;
 
 const char* kThreeNames =
     "[set]\n"
@@ -108,8 +112,7 @@ TEST_F(CommandsTest, AnUnknownWordIsRefusedAndRunsNothing) {
     WriteIni(kThreeNames);
     StartInstance();
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(SingleInstance::MarkName());
+    socket.connectToServer(SingleInstance::ChannelName());
     ASSERT_TRUE(socket.waitForConnected(1000));
     socket.write("quit\n");
     QTRY_VERIFY(socket.canReadLine());
@@ -140,46 +143,31 @@ TEST_F(CommandsTest, ACommandWithMoreArgumentsIsRefusedAndSendsNothing) {
     EXPECT_FALSE(window->AppMinimized());
 }
 
-}  // namespace
-}  // namespace mivo
-
-namespace mivo {
-namespace {
-
-// The mark is held by one instance at a time and goes with it.
-TEST(SingleInstanceMark, ASecondHolderIsRefusedAndTheMarkGoesWithItsHolder) {
-    auto first = std::make_unique<SingleInstance>();
-    ASSERT_TRUE(first->Acquire());
-    SingleInstance second;
-    EXPECT_FALSE(second.Acquire());
-    first.reset();
-    SingleInstance third;
-    EXPECT_TRUE(third.Acquire());
-}
-
-// A sender that never ends its line holds up no one: the next command is answered and run
-// while it still waits.
-TEST(SingleInstanceMark, AnUnfinishedLineDoesNotHoldUpTheNextCommand) {
-    SingleInstance instance;
-    ASSERT_TRUE(instance.Acquire());
-    std::vector<HotkeyAction> done;
-    instance.SetCommandHandler([&](HotkeyAction a) { done.push_back(a); });
-    QLocalSocket stuck;
-    stuck.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    stuck.connectToServer(SingleInstance::MarkName());
-    ASSERT_TRUE(stuck.waitForConnected(1000));
-    stuck.write("cal");
-    ASSERT_TRUE(stuck.waitForBytesWritten(1000));
-    QTest::qWait(50);
-
-    // The command's sender blocks this thread, so it runs on another one.
-    CommandResult result = CommandResult::NoAnswer;
-    std::thread sender([&] { result = SendCommand(HotkeyAction::Toggle, 2000); });
-    for (int waited = 0; done.empty() && waited < 1500; waited += 10) QTest::qWait(10);
-    sender.join();
-    EXPECT_EQ(result, CommandResult::Done);
-    EXPECT_EQ(done, std::vector<HotkeyAction>{HotkeyAction::Toggle});
-    EXPECT_EQ(stuck.state(), QLocalSocket::ConnectedState);
+// A program that holds the channel and never answers (hung, or flooded) cannot keep a
+// command waiting: it ends once its time is up, with code 3, and says so.
+TEST_F(CommandsTest, AnInstanceThatNeverAnswersCannotHoldACommandUp) {
+    {
+        SingleInstance made;  // makes the channel's folder; the socket goes with it
+        ASSERT_TRUE(made.Acquire());
+    }
+    const QByteArray path = SingleInstance::ChannelName().toLocal8Bit();
+    ASSERT_FALSE(path.isEmpty());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.constData(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);  // connections are taken into the queue, never answered
+    QElapsedTimer clock;
+    clock.start();
+    const Run r = RunProgram({"--toggle"});
+    const qint64 took = clock.elapsed();
+    ::close(fd);
+    ::unlink(path.constData());
+    EXPECT_EQ(r.code, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("2 秒内没有回应 --toggle"))) << r.err.toStdString();
+    EXPECT_GE(took, 2000);
+    EXPECT_LT(took, 8000);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "dialogs/name_list_editor.h"
 #include "settings/file_io.h"
 #include "settings/ini_file.h"
-#include "settings/settings_path.h"
 #include "settings/values.h"
 #include "test_host.h"
 
@@ -47,7 +46,7 @@ std::string BigIni(uint32_t classes, uint32_t names) {
 }
 
 std::string Stored(const char* section, const std::string& key) {
-    return IniFile(SettingsPath()).ReadString(section, key, "<missing>");
+    return IniFile(SetIniPath()).ReadString(section, key, "<missing>");
 }
 
 // The changes a memo's document reports for one setPlainText.
@@ -234,9 +233,9 @@ TEST_F(FillingEditorTest, SavedAtOnceEveryNameIsStoredAndMended) {
 
 // A save refused by the file system leaves the editor open, its memo taking the mended list.
 TEST_F(FillingEditorTest, ARefusedSaveKeepsFillingTheMendedList) {
-    ::chmod(SettingsPath().c_str(), 0444);
+    ::chmod(SetIniPath().c_str(), 0444);
     dialog->Button1->click();
-    ::chmod(SettingsPath().c_str(), 0644);
+    ::chmod(SetIniPath().c_str(), 0644);
     ASSERT_EQ(host->messages.size(), 1u);
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     Fill();

@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
 #include "dialogs/name_list_editor.h"
 #include "settings/ini_file.h"
-#include "settings/settings_path.h"
 #include "test_host.h"
 
 namespace mivo::test {
@@ -29,7 +31,7 @@ constexpr const char* kThreeClasses =
     "1=|王五\n";
 
 std::string Stored(const char* section, const char* key) {
-    return IniFile(SettingsPath()).ReadString(section, key, "<missing>");
+    return IniFile(SetIniPath()).ReadString(section, key, "<missing>");
 }
 
 using Names = std::vector<std::string>;
@@ -146,8 +148,9 @@ TEST_F(NameListEditorTest, ALongLineIsOneNameWhateverTheWidth) {
     EXPECT_EQ(Stored("data", "0"), "|" + longLine.toStdString() + "|B");
 }
 
-TEST_F(NameListEditorTest, EmptyMemoKeepsTheStoredListButMakesTheClassCurrent) {
+TEST_F(NameListEditorTest, AnEmptiedClassIsStoredEmptyAndMadeCurrent) {
     WriteSetIni(kThreeClasses);
+    host->roll.LoadClassNames("|张三|李四");
     Open();
     dialog->ComboBox1->setCurrentIndex(1);
     emit dialog->ComboBox1->activated(1);  // as a pick from the list
@@ -155,9 +158,76 @@ TEST_F(NameListEditorTest, EmptyMemoKeepsTheStoredListButMakesTheClassCurrent) {
     dialog->Memo1->clear();
     EXPECT_EQ(Count(), "(共计：0)");
     dialog->Button1->click();
-    EXPECT_EQ(Stored("data", "1"), "|王五");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(Stored("data", "1"), "");
     EXPECT_EQ(Stored("set", "datanameone"), "1");
-    EXPECT_EQ(host->state.NameList, Names{"王五"});
+    EXPECT_TRUE(host->state.NameList.empty());
+    host->roll.N11Click();
+    ASSERT_FALSE(host->view.shown.empty());
+    EXPECT_EQ(host->view.shown.back(), kEmptyClassText);
+    // The next opening shows the class empty, not its old names.
+    Open();
+    EXPECT_EQ(dialog->SelectedIndex(), 1);
+    EXPECT_EQ(dialog->Memo1->toPlainText(), "");
+}
+
+TEST_F(NameListEditorTest, NamesWithQuoteMarksComeBackAsTyped) {
+    WriteSetIni(kThreeClasses);
+    Open();
+    dialog->Memo1->setPlainText("张三\nO'Brien\nSmith\n'A|B'\n\"Bob's\"\n李四\n\n\n\n末尾");
+    dialog->Button1->click();
+    const Names names = {"张三", "O\u2019Brien", "Smith", "'A|B'", "\"Bob's\"", "李四", "末尾"};
+    EXPECT_EQ(host->state.NameList, names);
+    Open();
+    EXPECT_EQ(dialog->Memo1->toPlainText(), "张三\nO\u2019Brien\nSmith\n'A|B'\n\"Bob's\"\n李四\n末尾");
+}
+
+// datanamegs says how many classes there are; the box lists them up to the last class the
+// file stores and kSpareClasses empty ones after it, so a huge count costs nothing.
+struct ClassCount {
+    const char* name;
+    std::string file;
+    int listed;
+};
+void PrintTo(const ClassCount& c, std::ostream* os) { *os << c.name; }
+
+class ClassCountTest : public NameListEditorTest, public ::testing::WithParamInterface<ClassCount> {};
+
+TEST_P(ClassCountTest, ListsTheClassesTheFileCanHold) {
+    WriteSetIni(GetParam().file);
+    Open();
+    EXPECT_EQ(dialog->ComboBox1->count(), GetParam().listed);
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(dialog->ComboBox1->itemText(1), "二班");
+    // Every listed class can be saved.
+    dialog->Memo1->setPlainText("甲\n乙");
+    dialog->Button1->click();
+    EXPECT_EQ(Stored("data", "0"), "|甲|乙");
+    EXPECT_EQ(host->state.NameList, Names({"甲", "乙"}));
+}
+
+const std::string kClasses = "datanameone=0\n[dataname]\n0=一班\n1=二班\n2=三班\n[data]\n0=|张三\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ClassCountTest,
+    ::testing::Values(ClassCount{"as_stored", "[set]\ndatanamegs=3\n" + kClasses, 3},
+                      ClassCount{"empty_classes_after_the_last", "[set]\ndatanamegs=40\n" + kClasses, 40},
+                      ClassCount{"a_million", "[set]\ndatanamegs=1000000\n" + kClasses, 1003},
+                      ClassCount{"the_largest_count", "[set]\ndatanamegs=2147483647\n" + kClasses, 1003},
+                      ClassCount{"a_list_past_the_names",
+                                 "[set]\ndatanamegs=2147483647\n" + kClasses + "4999=|x\n", 6000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClassesListedTest, NeverMoreThanTheMostTheBoxTakes) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath("set.ini").toStdString();
+    std::ofstream(file) << "[dataname]\n0=a\n2000000000=b\n01=c\n[data]\n7=|x\n";
+    EXPECT_EQ(ClassesListed(IniFile(file)), kMostClasses);
+    std::ofstream(file) << "[dataname]\n0=a\n01=c\n[data]\n7=|x\n[other]\n99=1\n";
+    EXPECT_EQ(ClassesListed(IniFile(file)), 8 + kSpareClasses);
+    std::ofstream(file) << "[set]\nx=1\n";
+    EXPECT_EQ(ClassesListed(IniFile(file)), kSpareClasses);
+    EXPECT_NE(TooManyClassesText(2147483647).find("2147483647"), std::string::npos);
 }
 
 TEST_F(NameListEditorTest, SavingAnotherClassMakesItCurrentForTheNextCall) {
@@ -226,13 +296,13 @@ TEST_F(NameListEditorTest, ClassCountThatIsNoNumberStopsTheLoad) {
 TEST_F(NameListEditorTest, ReadOnlyFileReportsAndStaysOpen) {
     WriteSetIni(kThreeClasses);
     Open();
-    chmod(SettingsPath().c_str(), 0444);
+    chmod(SetIniPath().c_str(), 0444);
     const std::string before = ReadSetIni();
     dialog->Memo1->setPlainText("X");
     dialog->Button1->click();
     ASSERT_EQ(host->Texts(MessageKind::Error).size(), 1u);
     EXPECT_EQ(host->Texts(MessageKind::Error)[0],
-              QString::fromStdString("Unable to write to " + SettingsPath().string()));
+              QString::fromStdString("Unable to write to " + SetIniPath().string()));
     EXPECT_EQ(ReadSetIni(), before);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(host->state.NameList.empty());

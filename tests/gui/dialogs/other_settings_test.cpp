@@ -10,8 +10,8 @@
 #include "dialogs/hotkey_edit.h"
 #include "dialogs/number_edit.h"
 #include "dialogs/other_settings.h"
+#include "settings/startup_settings.h"
 #include "platform/autostart.h"
-#include "settings/settings_path.h"
 #include "test_host.h"
 
 namespace mivo::test {
@@ -161,7 +161,8 @@ TEST_F(OtherSettingsTest, SeeThroughIgnoresTheColour) {
     EXPECT_TRUE(host->nameTransparent);
 }
 
-TEST_F(OtherSettingsTest, SpeakingWithoutAVoiceIsRefused) {
+// The service lists voices, none is shown: the refusal asks for one and keeps the tick.
+TEST_F(OtherSettingsTest, SpeakingWithoutAChosenVoiceAsksForOne) {
     WriteSetIni("[set]\ncantts=1\nttsname=Not Installed\n");
     Open();
     EXPECT_EQ(dialog->ComboBox1->currentText(), "");
@@ -170,16 +171,45 @@ TEST_F(OtherSettingsTest, SpeakingWithoutAVoiceIsRefused) {
     ASSERT_EQ(host->messages.size(), 1u);
     EXPECT_EQ(host->messages[0].kind, MessageKind::Plain);
     EXPECT_EQ(host->messages[0].caption, "Vokel");
-    EXPECT_EQ(host->messages[0].text, QString::fromStdString(NoSpeechServiceText()));
-    EXPECT_FALSE(dialog->CheckBox1->isChecked());
+    EXPECT_EQ(host->messages[0].text, QString::fromUtf8(kNoVoiceChosenText));
+    EXPECT_FALSE(host->messages[0].text.contains("没有安装"));
+    EXPECT_TRUE(dialog->CheckBox1->isChecked());
     EXPECT_EQ(ReadSetIni(), before);
     EXPECT_EQ(host->state.DisplayMs, 0);
     EXPECT_FALSE(Accepted());
 
-    // Unticked, the confirmation goes through and stores no voice.
+    // With a voice picked, the same confirmation goes through with speaking on.
+    dialog->ComboBox1->setCurrentIndex(1);
     dialog->Button1->click();
     EXPECT_TRUE(Accepted());
-    EXPECT_EQ(ReadSetIni().find("cantts=0"), std::string::npos);
+    EXPECT_NE(ReadSetIni().find("cantts=1"), std::string::npos);
+    EXPECT_NE(ReadSetIni().find("ttsname=Voice B"), std::string::npos);
+}
+
+// No voice to pick (no service, or one without voices): the message says what is missing,
+// and the box is unticked.
+TEST_F(OtherSettingsTest, SpeakingWithNoVoiceInstalledIsRefused) {
+    for (const bool noService : {true, false}) {
+        host->messages.clear();
+        host->engine.noService = noService;
+        host->engine.voices.clear();
+        WriteSetIni("[set]\ncantts=1\nttsname=Not Installed\n");
+        Open();
+        ASSERT_EQ(dialog->ComboBox1->count(), 0);
+        const std::string before = ReadSetIni();
+        dialog->Button1->click();
+        ASSERT_EQ(host->messages.size(), 1u) << noService;
+        EXPECT_EQ(host->messages[0].kind, MessageKind::Plain);
+        EXPECT_EQ(host->messages[0].text, QString::fromStdString(NoSpeechServiceText()));
+        EXPECT_FALSE(dialog->CheckBox1->isChecked());
+        EXPECT_EQ(ReadSetIni(), before);
+        EXPECT_FALSE(Accepted());
+
+        // Unticked, the confirmation goes through and stores no voice.
+        dialog->Button1->click();
+        EXPECT_TRUE(Accepted());
+        EXPECT_EQ(ReadSetIni().find("cantts=0"), std::string::npos);
+    }
 }
 
 TEST_F(OtherSettingsTest, NoSpeechServiceGivesAnEmptyList) {
@@ -225,16 +255,36 @@ TEST_P(DisplayTimeIsRefused, AfterTheWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, DisplayTimeIsRefused,
                          ::testing::Values(BadTime{"abc", "abc"}, BadTime{" ", ""},
-                                           BadTime{"2147484", "2147484"},
-                                           BadTime{"-2147484", "-2147484"}));
+                                           BadTime{"99999999999", "99999999999"}));
 
-TEST_F(OtherSettingsTest, LongestDisplayTimeThatFits) {
+// Every number the start takes is taken here, its milliseconds cut as the start cuts them.
+struct LongTime {
+    const char* stored;
+    int32_t ms;
+};
+void PrintTo(const LongTime& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
+
+class LongDisplayTime : public OtherSettingsTest, public ::testing::WithParamInterface<LongTime> {};
+
+TEST_P(LongDisplayTime, IsTakenAsAtStart) {
+    WriteSetIni(std::string("[set]\nmintime=") + GetParam().stored + "\n");
+    RunState atStart;
+    std::string classList;
+    ReadStartupSettings(IniFile(SetIniPath()), atStart, classList);
+    ASSERT_EQ(atStart.DisplayMs, GetParam().ms);
     Open();
-    dialog->Edit1->setText("2147483");
+    EXPECT_EQ(dialog->Edit1->text(), GetParam().stored);
     dialog->Button1->click();
-    EXPECT_EQ(host->state.DisplayMs, 2147483000);
+    EXPECT_TRUE(host->Texts(MessageKind::Error).empty());
     EXPECT_TRUE(Accepted());
+    EXPECT_EQ(host->state.DisplayMs, GetParam().ms);
+    EXPECT_EQ(host->roll.Timer1.Period(), GetParam().ms);
 }
+
+INSTANTIATE_TEST_SUITE_P(Times, LongDisplayTime,
+                         ::testing::Values(LongTime{"2147483", 2147483000}, LongTime{"2147484", 2147483647},
+                                           LongTime{"99999999", 2147483647},
+                                           LongTime{"-2147484", -2147483647 - 1}));
 
 TEST_F(OtherSettingsTest, EscDoesNothing) {
     WriteSetIni(kStored);
@@ -320,11 +370,11 @@ TEST_F(OtherSettingsTest, EachHotkeyHasItsMessage) {
 
 TEST_F(OtherSettingsTest, ReadOnlyFileReportsAndChangesNothing) {
     WriteSetIni(kStored);
-    chmod(SettingsPath().c_str(), 0444);
+    chmod(SetIniPath().c_str(), 0444);
     Open();
     dialog->Button1->click();
     EXPECT_EQ(host->Texts(MessageKind::Error),
-              std::vector<QString>{QString::fromStdString("Unable to write to " + SettingsPath().string())});
+              std::vector<QString>{QString::fromStdString("Unable to write to " + SetIniPath().string())});
     EXPECT_EQ(ReadSetIni(), kStored);
     EXPECT_EQ(host->state.VoiceName, "");
     EXPECT_EQ(host->state.DisplayMs, 0);
@@ -338,7 +388,7 @@ TEST_F(OtherSettingsTest, PickingAVoiceSpeaksTheTestPhraseInIt) {
     EXPECT_EQ(host->engine.spoken, std::vector<std::string>{"Voice B: 语音库"});
     EXPECT_TRUE(host->messages.empty());
     EXPECT_EQ(host->state.VoiceName, "");  // a test stores nothing
-    EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+    EXPECT_FALSE(std::filesystem::exists(SetIniPath()));
 }
 
 TEST_F(OtherSettingsTest, DisplayTimeTakesOnlyDigitsAsTyped) {
@@ -402,6 +452,51 @@ TEST_F(AutostartBoxTest, AnEntryThatCannotBeWrittenIsToldAndTheDialogStays) {
     EXPECT_FALSE(Accepted());
     std::filesystem::remove_all(Entry());
 }
+
+// An entry the desktop has switched off shows unticked, and a confirmation that does not
+// tick the box leaves it exactly as it is; ticking makes it an entry that starts again.
+struct SwitchedOff {
+    const char* name;
+    const char* entry;
+    bool starts;
+};
+void PrintTo(const SwitchedOff& c, std::ostream* os) { *os << c.name; }
+
+class AutostartEntryState : public AutostartBoxTest, public ::testing::WithParamInterface<SwitchedOff> {};
+
+TEST_P(AutostartEntryState, ShowsWhetherTheEntryStartsAndKeepsTheUsersChoice) {
+    std::filesystem::create_directories(Entry().parent_path());
+    std::ofstream(Entry(), std::ios::binary) << GetParam().entry;
+    Open();
+    EXPECT_EQ(dialog->CheckBox8->isChecked(), GetParam().starts);
+    if (GetParam().starts) return;
+    dialog->Button1->click();
+    ASSERT_TRUE(Accepted());
+    std::ifstream in(Entry(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), GetParam().entry);
+
+    Open();
+    EXPECT_FALSE(dialog->CheckBox8->isChecked());
+    dialog->CheckBox8->setChecked(true);
+    dialog->Button1->click();
+    ASSERT_TRUE(Accepted());
+    Open();
+    EXPECT_TRUE(dialog->CheckBox8->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, AutostartEntryState,
+    ::testing::Values(
+        SwitchedOff{"hidden", "[Desktop Entry]\nType=Application\nName=mivo\nExec=mivo\nHidden=true\n", false},
+        SwitchedOff{"hidden_spaced_crlf", "[Desktop Entry]\r\nExec=mivo\r\nHidden = true\r\n", false},
+        SwitchedOff{"gnome_disabled",
+                    "[Desktop Entry]\nType=Application\nExec=mivo\nX-GNOME-Autostart-enabled=false\n", false},
+        SwitchedOff{"hidden_false", "[Desktop Entry]\nExec=mivo\nHidden=false\n", true},
+        SwitchedOff{"gnome_enabled", "[Desktop Entry]\nExec=mivo\nX-GNOME-Autostart-enabled=true\n", true},
+        // Only the entry's own group counts.
+        SwitchedOff{"hidden_in_an_action",
+                    "[Desktop Entry]\nExec=mivo\n[Desktop Action x]\nHidden=true\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mivo::test

@@ -10,12 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
-#include "settings/settings_path.h"
 #include "settings/values.h"
+#include "support/ini_fixture.h"
 
 namespace mivo::test {
 namespace {
+
+// The running test's folder; DialogTest makes it in SetUp and removes it in TearDown.
+std::unique_ptr<IniFolder>& TestFolder() {
+    static std::unique_ptr<IniFolder> folder;
+    return folder;
+}
 
 class FakeConnection : public SpeechConnection {
 public:
@@ -62,15 +69,22 @@ void TestHost::PlainMessage(const std::string& text) {
     ShowPlainMessage(&window, QString::fromStdString(text));
 }
 
+std::filesystem::path SetIniPath() {
+    if (!TestFolder()) throw std::logic_error("set.ini used outside a DialogTest");
+    return TestFolder()->File();
+}
+
+std::filesystem::path TestHost::SettingsFile() { return SetIniPath(); }
+
 void WriteSetIni(const std::string& text) {
-    const auto path = SettingsPath();
+    const auto path = SetIniPath();
     std::error_code ec;
     std::filesystem::permissions(path, std::filesystem::perms(0644), ec);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 std::string ReadSetIni() {
-    std::ifstream in(SettingsPath(), std::ios::binary);
+    std::ifstream in(SetIniPath(), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -78,8 +92,8 @@ std::string ReadSetIni() {
 
 void RemoveSetIni() {
     std::error_code ec;
-    std::filesystem::permissions(SettingsPath(), std::filesystem::perms(0644), ec);
-    std::filesystem::remove(SettingsPath(), ec);
+    std::filesystem::permissions(SetIniPath(), std::filesystem::perms(0644), ec);
+    std::filesystem::remove(SetIniPath(), ec);
 }
 
 std::vector<std::string> SetIniLines() {
@@ -115,7 +129,7 @@ QPointer<QTimer> WhenModal(const char* className, std::function<void(QWidget*)> 
 }
 
 void DialogTest::SetUp() {
-    RemoveSetIni();
+    TestFolder() = std::make_unique<IniFolder>();
     static QTemporaryDir config;  // one per process; each test clears what it made
     configHome = config.path().toStdString();
     std::error_code ec;
@@ -126,7 +140,7 @@ void DialogTest::SetUp() {
 
 void DialogTest::TearDown() {
     host.reset();
-    RemoveSetIni();
+    TestFolder().reset();
 }
 
 }  // namespace mivo::test

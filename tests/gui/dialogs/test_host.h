@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QString>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -33,9 +34,11 @@ public:
     void SetCountdownVisible(bool) override {}
     void MinimizeApp() override {}
     void RestoreApp() override {}
-    void Speak(const std::string&) override {}
+    void Speak(const std::string& t) override { spoken.push_back(t); }
     void PlayEndSound() override {}
-    LocalTime Now() const override { return {}; }
+    LocalTime Now() const override { return now; }
+    std::vector<std::string> spoken;
+    LocalTime now{9, 0, 0, 2025, 9, 1};  // the day the class book's marks are for
 };
 
 class FakeHotkeys : public HotkeyService {
@@ -116,6 +119,7 @@ public:
     SpeechVoiceObject& SpeechVoice() override { return speechVoice; }
     SpeechVoiceObject& TestVoice() override { return testVoice; }
     SpeechMessages& Messages() override { return *this; }
+    std::filesystem::path SettingsFile() override;
 
     // Texts of the recorded messages of one kind.
     std::vector<QString> Texts(MessageKind kind) const;
@@ -125,7 +129,9 @@ private:
     void PlainMessage(const std::string& text) override;
 };
 
-// set.ini beside the test executable.
+// The running test's set.ini, in a folder of its own that DialogTest makes for each test
+// (TestHost::SettingsFile gives the dialogs the same file).
+std::filesystem::path SetIniPath();
 void WriteSetIni(const std::string& text);
 std::string ReadSetIni();
 void RemoveSetIni();
@@ -137,8 +143,8 @@ std::vector<std::string> SetIniLines();
 // never hangs. Deleting the returned watcher calls it off.
 QPointer<QTimer> WhenModal(const char* className, std::function<void(QWidget*)> action);
 
-// Common fixture: a fresh host, set.ini made writable again and removed afterwards, and
-// the autostart folder in a temporary place.
+// Common fixture: a fresh host, a folder of the test's own for set.ini, and the autostart
+// folder in a temporary place.
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -24,9 +24,7 @@ namespace mivo {
 namespace {
 
 using test::Hostile;
-using test::ReadIni;
 using test::TenThousandCharacters;
-using test::WriteIni;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 

@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "dialogs/other_settings.h"
 #include "platform/messages.h"
+#include "rollcall/scheduler.h"
 #include "support/fakes.h"
 #include "support/ini_fixture.h"
 
@@ -102,7 +103,9 @@ private:
     xcb_window_t window_;
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
+// Waits for what the keys do; the bound only matters when it never comes (a loaded machine
+// may take seconds to pass key, hotkey and the manager's answer along).
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
     for (int waited = 0; waited < ms; waited += 10) {
         if (done()) return true;
         QTest::qWait(10);
@@ -110,12 +113,12 @@ bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
     return done();
 }
 
-class HotkeysAppTest : public ::testing::Test {
+class HotkeysAppTest : public test::IniFixture {
 protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11";
         SetMessageRecorder([this](MessageKind, const QString&, const QString& t) { messages << t; });
-        test::WriteIni(
+        WriteIni(
             "[set]\ndatanameone=0\nshunxu=1\n" + extraSettings +
             "[data]\n0=|张三|李四|王五\n");
     }
@@ -125,13 +128,19 @@ protected:
             window.reset();
         }
         SetMessageRecorder({});
-        test::RemoveIni();
+        RemoveIni();
     }
-    void Start() {
-        MainWindowServices s = MainWindowServices::System();
+    // The real hotkeys and window manager; the program's timers in virtual time, so that a
+    // countdown stands still while the test looks at it.
+    MainWindowServices Services() {
+        MainWindowServices s = MainWindowServices::System(Settings());
         s.speech = std::make_unique<test::FakeSpeech>();
         s.endSound = [] {};
-        window = std::make_unique<TFrmMain_mivo>(std::move(s));
+        s.scheduler = std::make_unique<VirtualScheduler>();
+        return s;
+    }
+    void Start() {
+        window = std::make_unique<TFrmMain_mivo>(Services());
         window->ShowAtStart();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(200);
@@ -154,7 +163,7 @@ TEST_F(HotkeysAppTest, F4F3F6WorkWhileAnotherProgramHasTheKeyboard) {
     other.Tap(XK_F3);
     EXPECT_TRUE(WaitFor([&] { return window->AppMinimized() && window->isMinimized(); }));
     other.Tap(XK_F3);
-    EXPECT_TRUE(WaitFor([&] { return !window->AppMinimized() && !window->isMinimized(); }));
+    EXPECT_TRUE(WaitFor([&] { return !window->AppMinimized() && window->isVisible() && !window->isMinimized(); }));
     EXPECT_TRUE(WaitFor([&] { return other.HasFocus(); }));  // restored without taking focus
     other.Tap(XK_F6);
     EXPECT_TRUE(WaitFor([&] { return window->Label_sdtime->isVisible(); }));
@@ -211,10 +220,7 @@ protected:
 TEST_P(TakenAtStart, IsToldAfterTheFirstFrameInOrderAndTheFreeOnesWork) {
     const TakenCase& c = GetParam();
     for (const auto& [sym, mask] : c.grabbed) ASSERT_TRUE(other.Grab(sym, mask)) << sym;
-    MainWindowServices s = MainWindowServices::System();
-    s.speech = std::make_unique<test::FakeSpeech>();
-    s.endSound = [] {};
-    window = std::make_unique<TFrmMain_mivo>(std::move(s));
+    window = std::make_unique<TFrmMain_mivo>(Services());
     window->ShowAtStart();
     EXPECT_TRUE(messages.isEmpty()) << "told before the window was shown";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -261,11 +267,10 @@ protected:
 
 TEST_F(TakenWithAnEarlierMessage, IsToldBeforeIt) {
     ASSERT_TRUE(other.Grab(XK_F4));
-    MainWindowServices s = MainWindowServices::System();
+    MainWindowServices s = Services();
     auto speech = std::make_unique<test::FakeSpeech>();
     speech->available = false;
     s.speech = std::move(speech);
-    s.endSound = [] {};
     window = std::make_unique<TFrmMain_mivo>(std::move(s));
     ASSERT_EQ(messages.size(), 2) << messages.join("; ").toStdString();
     EXPECT_EQ(messages[0], "随机点名全局热键被占用");

@@ -21,7 +21,6 @@ namespace {
 
 using test::FakePortal;
 using test::WhenDialogOpens;
-using test::WriteIni;
 
 const char* kThreeNames =
     "[set]\n"
@@ -260,8 +259,8 @@ TEST_F(PortalTest, ChangingAHotkeyInTheDialogAsksTheDesktop) {
         window->N6->trigger();
         EXPECT_EQ(window->State().CallHotKey.Key, 116);
         EXPECT_EQ(window->State().CallHotKey.Modifiers, 2);
-        EXPECT_NE(test::ReadIni().find("HotKey_Key=116"), std::string::npos);
-        EXPECT_NE(test::ReadIni().find("HotKey_Shift=2"), std::string::npos);
+        EXPECT_NE(ReadIni().find("HotKey_Key=116"), std::string::npos);
+        EXPECT_NE(ReadIni().find("HotKey_Shift=2"), std::string::npos);
         if (version >= 2) {
             QTRY_COMPARE(portal->CallsOf("ConfigureShortcuts").size(), 1u);
             EXPECT_EQ(portal->CallsOf("ConfigureShortcuts")[0].args.value(0).value<QDBusObjectPath>().path(),
@@ -360,7 +359,7 @@ TEST_F(PortalTest, WithoutThePortalTheCommandsAreNamedOnce) {
     for (const char* command : {" --call（随机点名）", " --toggle（显示或隐藏窗体）", " --countdown（倒计时）"})
         EXPECT_TRUE(messages[0].text.contains(QCoreApplication::applicationFilePath() + command))
             << messages[0].text.toStdString();
-    EXPECT_NE(test::ReadIni().find("waylandhint=1"), std::string::npos);
+    EXPECT_NE(ReadIni().find("waylandhint=1"), std::string::npos);
     window->close();
     window.reset();
     messages.clear();

@@ -4,6 +4,7 @@
 // waits for the manager's answers in virtual time.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "app/window_keeper.h"
@@ -32,7 +33,10 @@ WindowSettings Place(int32_t left, int32_t top, int32_t width = 473, int32_t hei
     return w;
 }
 
-QRect StoredRect(const WindowSettings& w) { return QRect(w.left, w.top, w.width, w.height); }
+// The four stored numbers: left, top, width, height. Not a QRect, whose right edge would
+// overflow for the largest stored sizes.
+using Numbers = std::array<int32_t, 4>;
+Numbers StoredRect(const WindowSettings& w) { return {w.left, w.top, w.width, w.height}; }
 
 class KeeperTest : public testing::Test {
 protected:
@@ -56,7 +60,7 @@ protected:
         window.RunLater();
     }
     // What the shutdown writes.
-    QRect Stored() const {
+    Numbers Stored() const {
         WindowSettings w;
         keeper.StorePlace(w);
         return StoredRect(w);
@@ -89,7 +93,7 @@ TEST_F(KeeperTest, TheClientIsSizedOnlyFromTheFrameTheManagerGives) {
     EXPECT_EQ(window.geometry, QRect(4, 24, 465, 121));
     EXPECT_EQ(window.native, QRect(4, 24, 465, 121));
     EXPECT_EQ(keeper.OuterGeometry(), QRect(0, 0, 473, 149));
-    EXPECT_EQ(Stored(), QRect(0, 0, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{0, 0, 473, 149}));
 }
 
 struct StartCase {
@@ -192,7 +196,7 @@ TEST_F(KeeperTest, TheManagersSmallestClientAreaIsNotAskedAgainNorStored) {
     window.RunLater();
     EXPECT_EQ(window.geometryAsked, asked);
     EXPECT_EQ(window.geometry, QRect(50, 91, 160, 41));
-    EXPECT_EQ(Stored(), QRect(50, 50, 0, 0));
+    EXPECT_EQ(Stored(), (Numbers{50, 50, 0, 0}));
 }
 
 // KWin drops the frame of a shaped window (the see-through look): the place stays.
@@ -227,7 +231,7 @@ TEST_P(ScaledStartTest, TheStoredPlaceIsScaledAndTheFrameIsTheServers) {
     StartMapped(Place(100, 100), c.frame);
     EXPECT_EQ(keeper.OuterGeometry(), c.outer);
     EXPECT_EQ(window.geometry, c.outer.marginsRemoved(c.frame));
-    EXPECT_EQ(Stored(), QRect(100, 100, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{100, 100, 473, 149}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,7 +255,7 @@ TEST_F(KeeperTest, OnScreensOfTwoScalesThePlaceCountsInTheScaleOfItsScreen) {
     window.screens = kLaptopAndProjector;
     StartMapped(Place(2600, 100), kFrame);
     EXPECT_EQ(keeper.OuterGeometry(), QRect(2600, 100, 473, 149));
-    EXPECT_EQ(Stored(), QRect(2600, 100, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{2600, 100, 473, 149}));
 }
 
 struct RoundTripCase {
@@ -320,11 +324,11 @@ TEST_F(KeeperTest, TakenToAScreenOfAnotherScaleItKeepsItsLogicalSize) {
     window.Configure(QRect(2701, 70, 944, 273));  // the user's drag
     window.RunLater();
     EXPECT_EQ(window.geometry, QRect(2701, 70, 471, 124));
-    EXPECT_EQ(Stored(), QRect(2700, 50, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{2700, 50, 473, 149}));
     window.Configure(QRect(401, 420, 471, 124));
     window.RunLater();
     EXPECT_EQ(window.geometry, QRect(401, 420, 944, 273));
-    EXPECT_EQ(Stored(), QRect(200, 200, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{200, 200, 473, 149}));
 }
 
 // ---- a window that can be reached ----
@@ -401,7 +405,7 @@ TEST_P(UnplugTest, TheWindowComesToTheScreenLeftAndTheTeachersPlaceIsKept) {
     const QMargins frame = borderless ? QMargins() : kFrame;
     window.Configure(QRect(1500, 300, 473, 149).marginsRemoved(frame));  // the teacher's drag
     window.RunLater();
-    ASSERT_EQ(Stored(), QRect(1500, 300, 473, 149));
+    ASSERT_EQ(Stored(), (Numbers{1500, 300, 473, 149}));
     if (c.state == While::HiddenByF3) {
         keeper.MinimizeApp();
         wm.Iconify();
@@ -427,10 +431,10 @@ TEST_P(UnplugTest, TheWindowComesToTheScreenLeftAndTheTeachersPlaceIsKept) {
     }
     EXPECT_TRUE(window.visible);
     EXPECT_EQ(window.geometry, reached.marginsRemoved(frame));
-    EXPECT_EQ(Stored(), QRect(1500, 300, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{1500, 300, 473, 149}));
     window.Configure(QRect(600, 200, 473, 149).marginsRemoved(frame));
     window.RunLater();
-    EXPECT_EQ(Stored(), QRect(600, 200, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{600, 200, 473, 149}));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, UnplugTest,
@@ -452,7 +456,7 @@ TEST_F(KeeperTest, TheManagersOwnMoveAfterAnUnplugIsNotTheUsers) {
     clock.AdvanceBy(1000);
     EXPECT_EQ(window.geometryAsked, asked);
     EXPECT_EQ(window.geometry, QRect(801, 320, 471, 124));
-    EXPECT_EQ(Stored(), QRect(1500, 300, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{1500, 300, 473, 149}));
     // A screen plugged in, on which the window was well within reach all along.
     window.screens = kTwoScreens;
     keeper.ScreensChanged();
@@ -476,11 +480,11 @@ TEST_P(CrossedConfigureTest, IsNotTheUsersMove) {
     if (crossed) {
         EXPECT_EQ(window.geometry, QRect(101, 100, 471, 124)) << "not put back";
         EXPECT_EQ(keeper.OuterGeometry(), QRect(100, 80, 473, 149));
-        EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+        EXPECT_EQ(Stored(), (Numbers{100, 80, 473, 149}));
     } else {
         EXPECT_EQ(window.geometry, QRect(138, 111, 471, 124));
         EXPECT_EQ(keeper.OuterGeometry(), QRect(137, 91, 473, 149));
-        EXPECT_EQ(Stored(), QRect(137, 91, 473, 149));
+        EXPECT_EQ(Stored(), (Numbers{137, 91, 473, 149}));
     }
 }
 
@@ -504,12 +508,12 @@ TEST_F(KeeperTest, AConfigureMadeOfEarlierRequestsIsPutBackOnce) {
     window.Configure(QRect(100, 80, 471, 124));
     window.RunLater();
     EXPECT_EQ(window.geometryAsked, asked) << "put back again";
-    EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{100, 80, 473, 149}));
     window.Configure(QRect(100, 80, 473, 149));  // carried out
     window.Configure(QRect(100, 80, 471, 124));
     window.RunLater();
     EXPECT_EQ(window.geometry, QRect(100, 80, 471, 124));
-    EXPECT_EQ(Stored(), QRect(100, 80, 471, 124));
+    EXPECT_EQ(Stored(), (Numbers{100, 80, 471, 124}));
 }
 
 // The manager's own answer to the window cut to the screens (moved onto them, or made exactly
@@ -520,7 +524,7 @@ struct AnswerCase {
     bool maximizedVertically;  // else the answer to the request
     QRect managers;            // the client area the manager gives
     QRect moved;               // the user's move after it; empty: none
-    QRect stored;
+    Numbers stored;
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
@@ -554,13 +558,13 @@ TEST_P(ManagersAnswerTest, IsNotStoredAMoveAfterItIs) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ManagersAnswerTest,
     testing::Values(
-        AnswerCase{"Answer", false, QRect(11, 30, 1248, 735), QRect(), QRect(10, 10, 2147483647, 2147483647)},
+        AnswerCase{"Answer", false, QRect(11, 30, 1248, 735), QRect(), Numbers{10, 10, 2147483647, 2147483647}},
         AnswerCase{"AnswerThenMoved", false, QRect(11, 30, 1248, 735), QRect(41, 50, 1248, 735),
-                   QRect(40, 30, 1250, 760)},
+                   Numbers{40, 30, 1250, 760}},
         AnswerCase{"AsHighAsTheScreen", true, QRect(11, 30, 1268, 735), QRect(),
-                   QRect(10, 10, 2147483647, 2147483647)},
+                   Numbers{10, 10, 2147483647, 2147483647}},
         AnswerCase{"AsHighAsTheScreenThenMovedSideways", true, QRect(11, 30, 1268, 735),
-                   QRect(41, 30, 1268, 735), QRect(40, 10, 1270, 760)}),
+                   QRect(41, 30, 1268, 735), Numbers{40, 10, 1270, 760}}),
     [](const testing::TestParamInfo<AnswerCase>& i) { return i.param.name; });
 
 class MappedAgainTest : public KeeperTest, public testing::WithParamInterface<bool> {};
@@ -584,7 +588,7 @@ TEST_P(MappedAgainTest, GoesWhereItWas) {
     wm.Map();
     window.RunLater();
     EXPECT_EQ(window.geometry, QRect(101, 100, 471, 124));
-    EXPECT_EQ(Stored(), QRect(100, 80, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{100, 80, 473, 149}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MappedAgainTest, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
@@ -600,7 +604,7 @@ TEST_F(KeeperTest, AWindowOffTheScreenIsWhereItWasLastPut) {
     wm.Iconify();
     window.Configure(QRect(0, 776, 160, 24));
     EXPECT_EQ(keeper.OuterGeometry(), QRect(137, 91, 473, 149));
-    EXPECT_EQ(Stored(), QRect(137, 91, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{137, 91, 473, 149}));
     keeper.RestoreApp();
     wm.Map();
     window.RunLater();
@@ -772,7 +776,7 @@ TEST_F(KeeperTest, OnADesktopThatTellsNothingTheShownWindowIsTheUsersToMove) {
     ASSERT_EQ(window.geometry, QRect(321, 260, 471, 124));
     window.Configure(QRect(482, 370, 471, 124));
     EXPECT_EQ(keeper.OuterGeometry(), QRect(481, 350, 473, 149));
-    EXPECT_EQ(Stored(), QRect(481, 350, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{481, 350, 473, 149}));
     keeper.HideToTray();
     keeper.ShowFromTray();
     EXPECT_TRUE(window.visible);
@@ -829,6 +833,36 @@ TEST_F(KeeperTest, AWindowHiddenToTheTrayStaysHiddenThroughARestore) {
     EXPECT_FALSE(keeper.HiddenToTray());
 }
 
+// F3 twice on a busy desktop: the restore comes before the manager has carried out the
+// iconify, which it then does all the same. That late iconify is the program's own, not the
+// minimize box: the window comes back instead of hiding to the tray.
+TEST_F(KeeperTest, AnIconifyCarriedOutAfterTheRestoreBringsTheWindowBack) {
+    StartMapped(Place(100, 80), kFrame);
+    keeper.MinimizeApp();
+    keeper.RestoreApp();
+    ASSERT_FALSE(window.minimized);
+    window.MinimizeBox();  // the manager's iconify, late
+    wm.Iconify();
+    window.RunLater();
+    EXPECT_FALSE(keeper.HiddenToTray());
+    EXPECT_FALSE(keeper.AppMinimized());
+    EXPECT_TRUE(window.visible);
+    EXPECT_FALSE(window.minimized);
+}
+
+// A manager's maximize changes the frame before the toolkit hears of the state: the new frame
+// is the maximize's, not a look of the program's to fit the outer rectangle back into.
+TEST_F(KeeperTest, AManagersMaximizeIsNotFittedBackBeforeTheToolkitHearsOfIt) {
+    StartMapped(Place(100, 80), kFrame);
+    const int asked = window.geometryAsked;
+    wm.maximized = true;
+    wm.Frame(QMargins(0, 20, 0, 0));
+    window.Configure(QRect(0, 20, 1280, 780));
+    window.RunLater();
+    EXPECT_EQ(window.geometryAsked, asked) << "the window fitted itself back";
+    EXPECT_EQ(window.geometry, QRect(0, 20, 1280, 780));
+}
+
 // ---- the title bar's minimize box ----
 
 enum class Before { Nothing, OurMinimizeAndRestore, OurMinimize };
@@ -855,8 +889,9 @@ TEST_P(MinimizeBoxTest, HidesToTheTray) {
         window.MinimizeBox();
         break;
     case Before::OurMinimizeAndRestore:
-        // Before the manager has said it iconified the window.
+        // Once the manager has carried out our iconify: a minimize after that is the user's.
         keeper.MinimizeApp();
+        wm.Iconify();
         keeper.RestoreApp();
         ASSERT_FALSE(window.minimized);
         window.MinimizeBox();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 
+#include "../settings/plain_form.h"
 #include "../settings/temp_folder.h"
 #include "settings/ini_file.h"
 #include "settings/startup_settings.h"
@@ -114,7 +115,7 @@ const std::vector<BadFile> kBadFiles = {
          return std::vector<Read>{{"set", "ttsname", "Ti\0ng"s}, {"set", "key", "<none>"},
                                   {"data", "0", "|A\0B|C"s}, {"da\0ta"s, "0", "|wrong"}};
      },
-     TextEncoding::Utf8},
+     testing::kPlainFileEncoding},
     {"Utf8WithStrayBytes",
      // Saved in UTF-8, then a name typed in Latin-1 and a character cut short.
      [] {

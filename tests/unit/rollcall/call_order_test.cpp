@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
@@ -92,13 +97,49 @@ TEST(CallRandomTest, SeedIsCounterOrTickCountPlusHalfThePid) {
     }
 }
 
+// The machine's own clocks, read straight: the low 32 bits of the high-resolution counter and
+// the milliseconds since boot.
+uint32_t MachineCounter() {
+#ifdef _WIN32
+    LARGE_INTEGER count{};
+    QueryPerformanceCounter(&count);
+    return static_cast<uint32_t>(count.QuadPart);
+#else
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec));
+#endif
+}
+uint32_t MachineTicks() {
+#ifdef _WIN32
+    return static_cast<uint32_t>(GetTickCount());
+#else
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+#endif
+}
+// b is a or comes after it on a 32-bit clock that wraps.
+bool NotBefore(uint32_t b, uint32_t a) { return b - a < 0x80000000u; }
+
+// Each value is what the machine's clock said at that moment: between a read of the clock
+// before and one after. (Two reads of the counter may well be equal: Windows counts in
+// 100 ns steps.)
 TEST(SystemSeedSourceTest, ReadsTheMachineClocksAndPid) {
     SeedSource s = SystemSeedSource();
-    uint32_t a = 0, b = 0;
-    ASSERT_TRUE(s.counter(a));
-    ASSERT_TRUE(s.counter(b));
-    EXPECT_NE(a, b);  // nanoseconds pass between two reads
-    EXPECT_GT(s.tickCount(), 0u);
+    for (int round = 0; round < 3; ++round) {
+        const uint32_t before = MachineCounter();
+        uint32_t value = 0;
+        ASSERT_TRUE(s.counter(value));
+        const uint32_t after = MachineCounter();
+        EXPECT_TRUE(NotBefore(value, before) && NotBefore(after, value))
+            << before << " <= " << value << " <= " << after;
+        const uint32_t ticksBefore = MachineTicks();
+        const uint32_t ticks = s.tickCount();
+        const uint32_t ticksAfter = MachineTicks();
+        EXPECT_TRUE(NotBefore(ticks, ticksBefore) && NotBefore(ticksAfter, ticks))
+            << ticksBefore << " <= " << ticks << " <= " << ticksAfter;
+    }
     EXPECT_EQ(s.processId(), static_cast<uint32_t>(getpid()));
 }
 

@@ -51,10 +51,25 @@ public:
         if (speakFails) throw std::runtime_error("speech service gone");
     }
     void PlayEndSound() override { Record("sound"); }
-    // The school day starts at 08:00:00 at virtual time 0.
+    // The school day starts at 08:00:00 at virtual time 0, on Monday 1 September 2025; the
+    // next day begins 16 virtual hours later.
     LocalTime Now() const override {
         const int64_t s = 8 * 3600 + clock_.NowMs() / 1000;
-        return {int(s / 3600 % 24), int(s / 60 % 60), int(s % 60)};
+        LocalTime t{int(s / 3600 % 24), int(s / 60 % 60), int(s % 60)};
+        CivilDate(20332 + s / 86400, t);  // 2025-09-01 is day 20332 since 1970-01-01
+        return t;
+    }
+    // Days since 1970-01-01 to a date (Howard Hinnant's civil_from_days).
+    static void CivilDate(int64_t days, LocalTime& t) {
+        days += 719468;
+        const int64_t era = days / 146097;
+        const int64_t doe = days - era * 146097;
+        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const int64_t mp = (5 * doy + 2) / 153;
+        t.day = int(doy - (153 * mp + 2) / 5 + 1);
+        t.month = int(mp < 10 ? mp + 3 : mp - 9);
+        t.year = int(yoe + era * 400 + (t.month <= 2));
     }
 
     // (time, text) of every call of one kind.

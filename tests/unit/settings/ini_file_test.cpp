@@ -16,6 +16,7 @@
 #include "settings/file_io.h"
 #include "settings/settings_path.h"
 #include "settings/values.h"
+#include "plain_form.h"
 #include "temp_folder.h"
 
 namespace mivo {
@@ -139,6 +140,9 @@ struct WriteCase {
 
 class IniWrite : public ::testing::TestWithParam<WriteCase> {};
 
+// A file made by its first write, in the system's own form.
+const std::string kNewFileKv = testing::NewFileBytes("[set]\nk=v\n");
+
 TEST_P(IniWrite, ChangesOnlyWhatTheWriteNeeds) {
     TempFolder dir;
     const fs::path file = dir / "set.ini";
@@ -151,7 +155,7 @@ TEST_P(IniWrite, ChangesOnlyWhatTheWriteNeeds) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniWrite,
     ::testing::Values(
-        WriteCase{"NewFile", "<none>", "set", "k", "v", "[set]\nk=v\n"},
+        WriteCase{"NewFile", "<none>", "set", "k", "v", kNewFileKv},
         WriteCase{"ExistingKeyInPlace", "[set]\r\nformwidth = 473 \r\nx=1\r\n", "set", "formwidth",
                   "600", "[set]\r\nformwidth =600\r\nx=1\r\n"},
         WriteCase{"NewKeyEndsItsSection", "[set]\na=1\n\n[data]\n0=|A\n", "set", "b", "2",
@@ -293,7 +297,7 @@ TEST(IniWrite, EveryWriteIsSeenByOtherOpenings) {
     EXPECT_EQ(second.ReadString("set", "a", ""), "1");
     second.WriteString("set", "b", "2");
     first.WriteString("set", "c", "3");  // must not lose b
-    EXPECT_EQ(ReadBytes(file), "[set]\na=1\nb=2\nc=3\n");
+    EXPECT_EQ(ReadBytes(file), testing::NewFileBytes("[set]\na=1\nb=2\nc=3\n"));
     EXPECT_EQ(IniFile(file).ReadInteger("set", "b", 0), 2);
 }
 
@@ -401,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"Utf8FullWidthParentheses", "|（一）", TextEncoding::Utf8, "|（一）"},
         // Not UTF-8 at all, or no character beyond ASCII: nothing to weigh.
         DetectCase{"Gb936NotUtf8", Cat({"|", kGbZhang, "|", kGbLi}), TextEncoding::Gb18030, "|张三|李四"},
-        DetectCase{"Ascii", "|Ann|Bo", TextEncoding::Utf8, "|Ann|Bo"}),
+        DetectCase{"Ascii", "|Ann|Bo", testing::kPlainFileEncoding, "|Ann|Bo"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniDetect, ByteOrderMarkKeepsGreekUtf8) {
@@ -465,7 +469,7 @@ TEST(IniWrite, IntegersAndBooleansAreWrittenAsDecimal) {
     ini.WriteInteger("set", "a", -16);
     ini.WriteBool("set", "b", true);
     ini.WriteBool("set", "c", false);
-    EXPECT_EQ(ReadBytes(dir / "set.ini"), "[set]\na=-16\nb=1\nc=0\n");
+    EXPECT_EQ(ReadBytes(dir / "set.ini"), testing::NewFileBytes("[set]\na=-16\nb=1\nc=0\n"));
 }
 
 #ifdef _WIN32
@@ -564,9 +568,10 @@ TEST(CodePage, StrayByteInAUtf8FileReadsAsReplacement) {
 TEST(CodePage, InvalidUtf8IsNeverWrittenIntoAUtf8File) {
     TempFolder dir;
     const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nz=张\n");
     IniFile ini(file);
     ini.WriteString("set", "k", "a\xE5\xBC");
-    EXPECT_EQ(ReadBytes(file), "[set]\nk=a\uFFFD\uFFFD\n");
+    EXPECT_EQ(ReadBytes(file), "[set]\nz=张\nk=a\uFFFD\uFFFD\n");
     EXPECT_EQ(IniFile(file).Encoding(), TextEncoding::Utf8);
 }
 
@@ -742,12 +747,14 @@ TEST(ReadWriteSetting, NonEmptyValueWritesAndReturnsEmptyText) {
     EXPECT_EQ(ReadWriteSetting(file, "dataname", "0", ""), "高一(1)班");
 }
 
-TEST(SettingsPath, IsBesideTheRunningProgram) {
+TEST(FindSettingsLocation, IsBesideTheRunningProgram) {
     const fs::path cwd = fs::current_path();
     TempFolder dir;
     fs::current_path(dir.Path());
-    const fs::path path = SettingsPath();
+    const SettingsLocation location = FindSettingsLocation();
     fs::current_path(cwd);
+    const fs::path& path = location.file;
+    EXPECT_TRUE(location.madeFrom.empty()) << "a file beside the program is made from nothing";
     EXPECT_EQ(path.filename(), "set.ini");
     EXPECT_TRUE(path.is_absolute());
 #ifdef _WIN32
@@ -755,6 +762,61 @@ TEST(SettingsPath, IsBesideTheRunningProgram) {
 #else
     EXPECT_TRUE(fs::exists(path.parent_path() / "mivo_settings_tests"));
 #endif
+}
+
+// What a write of 宋体 makes of a file: a new file, or one of ASCII alone, takes the system's
+// own form (on Windows code page 936 with CRLF, as Windows programs write set.ini); a file
+// that has told its encoding keeps it and its line ends.
+struct FormCase {
+    const char* name;
+    std::string before;  // "<none>": no file
+    std::string afterOnWindows, afterElsewhere;
+};
+
+class IniForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(IniForm, NewAndAsciiFilesTakeTheSystemsForm) {
+    const FormCase& c = GetParam();
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    if (c.before != "<none>") WriteBytes(file, c.before);
+    IniFile(file).WriteString("set", "labelfontname", "宋体");
+#ifdef _WIN32
+    EXPECT_EQ(ReadBytes(file), c.afterOnWindows);
+#else
+    EXPECT_EQ(ReadBytes(file), c.afterElsewhere);
+#endif
+    EXPECT_EQ(IniFile(file).ReadString("set", "labelfontname", ""), "宋体");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniForm,
+    ::testing::Values(
+        FormCase{"none", "<none>", "[set]\r\nlabelfontname=\xCB\xCE\xCC\xE5\r\n", "[set]\nlabelfontname=宋体\n"},
+        FormCase{"empty", "", "[set]\r\nlabelfontname=\xCB\xCE\xCC\xE5\r\n", "[set]\nlabelfontname=宋体\n"},
+        FormCase{"ascii_crlf", "[set]\r\nk=1\r\n", "[set]\r\nk=1\r\nlabelfontname=\xCB\xCE\xCC\xE5\r\n",
+                 "[set]\r\nk=1\r\nlabelfontname=宋体\r\n"},
+        FormCase{"ascii_lf", "[set]\nk=1\n", "[set]\nk=1\nlabelfontname=\xCB\xCE\xCC\xE5\n",
+                 "[set]\nk=1\nlabelfontname=宋体\n"},
+        FormCase{"utf8_lf", "[set]\nz=张\n", "[set]\nz=张\nlabelfontname=宋体\n", "[set]\nz=张\nlabelfontname=宋体\n"},
+        FormCase{"utf8_crlf", "[set]\r\nz=张\r\n", "[set]\r\nz=张\r\nlabelfontname=宋体\r\n",
+                 "[set]\r\nz=张\r\nlabelfontname=宋体\r\n"},
+        FormCase{"utf8_bom_only", "\xEF\xBB\xBF", "\xEF\xBB\xBF[set]\r\nlabelfontname=宋体\r\n",
+                 "\xEF\xBB\xBF[set]\nlabelfontname=宋体\n"},
+        FormCase{"gb18030_lf", "[set]\nz=\xD5\xC5\xC8\xFD\n", "[set]\nz=\xD5\xC5\xC8\xFD\nlabelfontname=\xCB\xCE\xCC\xE5\n",
+                 "[set]\nz=\xD5\xC5\xC8\xFD\nlabelfontname=\xCB\xCE\xCC\xE5\n"}),
+    [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+// A UTF-8 file that loses its last non-ASCII text is still written without a mark, and what
+// comes after reads back.
+TEST(IniForm, Utf8FileEmptiedOfChineseGetsNoMark) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    WriteBytes(file, "[set]\nz=张\n");
+    IniFile(file).WriteString("set", "z", "1");
+    EXPECT_EQ(ReadBytes(file), "[set]\nz=1\n");
+    IniFile(file).WriteString("set", "y", "李");
+    EXPECT_EQ(IniFile(file).ReadString("set", "y", ""), "李");
 }
 
 }  // namespace

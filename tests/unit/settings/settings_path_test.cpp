@@ -9,9 +9,14 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "settings/encoding.h"
 #include "settings/file_io.h"
+#include "settings/ini_file.h"
 #include "settings/settings_path.h"
+#include "plain_form.h"
 #include "temp_folder.h"
 
 namespace mivo {
@@ -233,15 +238,133 @@ TEST(PathToUtf8, KeepsNamesOutsideTheCodePage) {
     // set.ini in that folder is written and read again (the temporary file's name is made
     // from the folder's path too).
     ReadWriteSetting(folder / "set.ini", "set", "k", "1");
-    EXPECT_EQ(ReadBytes(folder / "set.ini"), "[set]\nk=1\n");
+    EXPECT_EQ(ReadBytes(folder / "set.ini"), testing::NewFileBytes("[set]\nk=1\n"));
     EXPECT_EQ(ReadWriteSetting(folder / "set.ini", "set", "k", ""), "1");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-TEST(MakeUserSettings, WithoutAnInstalledDefaultMakesNothing) {
+// The user's file is made again from the installed default whenever it is gone, before each
+// use; a file beside the program never is.
+TEST(SettingsLocation, MakesTheUsersFileWheneverItIsMissing) {
+    TempFolder dir;
+    WriteBytes(dir / "default.ini", kInstalled);
+    const SettingsLocation user{dir / "config" / "mivo" / "set.ini", dir / "default.ini"};
+    EXPECT_EQ(user.Path(), user.file);
+    EXPECT_EQ(ReadBytes(user.file), kInstalled);
+    WriteBytes(user.file, "[set]\nformleft=40\n");
+    user.Path();
+    EXPECT_EQ(ReadBytes(user.file), "[set]\nformleft=40\n");
+    fs::remove(user.file);
+    user.Path();
+    EXPECT_EQ(ReadBytes(user.file), kInstalled);
+
+    const SettingsLocation beside{dir / "bin" / "set.ini", {}};
+    EXPECT_EQ(beside.Path(), beside.file);
+    EXPECT_FALSE(fs::exists(dir / "bin"));
+}
+
+// The program's own file beside it is written at the first start where that has a file of
+// its own to write (Windows); one the teacher changed stays.
+TEST(SettingsLocation, TheProgramsOwnFileIsWrittenWhereItIsMissing) {
+    TempFolder dir;
+    const SettingsLocation own{dir / "bin" / "set.ini", {}, true};
+    EXPECT_EQ(own.Path(), own.file);
+#ifdef _WIN32
+    EXPECT_EQ(ReadBytes(own.file), FirstStartSettings());
+    WriteBytes(own.file, "[set]\r\nformleft=40\r\n");
+    own.Path();
+    EXPECT_EQ(ReadBytes(own.file), "[set]\r\nformleft=40\r\n");
+#else
+    EXPECT_FALSE(fs::exists(dir / "bin"));
+#endif
+}
+
+// Windows has no installed default: the first start's file is made instead.
+TEST(MakeUserSettings, WithoutAnInstalledDefault) {
     TempFolder dir;
     MakeUserSettings(dir / "config" / "mivo" / "set.ini", dir / "none.ini");
+#ifdef _WIN32
+    EXPECT_EQ(ReadBytes(dir / "config" / "mivo" / "set.ini"), FirstStartSettings());
+#else
     EXPECT_FALSE(fs::exists(dir / "config"));
+#endif
+}
+
+#ifdef _WIN32
+// The file a first start writes on Windows: data/set.ini's classes, in code page 936 with
+// CRLF, as the teachers' own files are.
+TEST(FirstStartSettings, IsTheDefaultInCodePage936WithCrlf) {
+    const std::string bytes = FirstStartSettings();
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_FALSE(encoding::IsValidUtf8(bytes));
+    std::string lf;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare LF at " << i;
+        }
+        if (bytes[i] != '\r') lf += bytes[i];
+    }
+    EXPECT_EQ(encoding::Gb18030ToUtf8(lf), ReadBytes(MIVO_SOURCE_DIR "/data/set.ini"));
+    TempFolder dir;
+    WriteBytes(dir / "set.ini", bytes);
+    IniFile ini(dir / "set.ini");
+    EXPECT_EQ(ini.Encoding(), TextEncoding::Gb18030);
+    EXPECT_EQ(ini.ReadString("dataname", "0", ""), "高一(1)班");
+}
+#else
+TEST(FirstStartSettings, IsNothingWhereTheInstalledDefaultIsTheFirstFile) { EXPECT_EQ(FirstStartSettings(), ""); }
+#endif
+
+// The first file is written only where nothing is: a file of any content, or a folder, stays.
+TEST(MakeSettingsFile, WritesOnlyWhereNothingIs) {
+    TempFolder dir;
+    MakeSettingsFile(dir / "new" / "set.ini", "[set]\r\n");
+    EXPECT_EQ(ReadBytes(dir / "new" / "set.ini"), "[set]\r\n");
+    WriteBytes(dir / "set.ini", "");
+    MakeSettingsFile(dir / "set.ini", "[set]\r\n");
+    EXPECT_EQ(ReadBytes(dir / "set.ini"), "");
+    fs::create_directory(dir / "folder.ini");
+    MakeSettingsFile(dir / "folder.ini", "[set]\r\n");
+    EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
+    MakeSettingsFile(dir / "nothing.ini", "");
+    EXPECT_FALSE(fs::exists(dir / "nothing.ini"));
+}
+
+struct CopyCase {
+    const char* name;
+    std::vector<std::string> temp, program;  // folders under the root
+    bool copy;
+};
+
+class RunsFromTemporaryCopyTest : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(RunsFromTemporaryCopyTest, OnlyBelowTheTemporaryFolder) {
+    const fs::path root = fs::temp_directory_path().root_path();
+    fs::path temp = root, program = root;
+    for (const std::string& part : GetParam().temp) temp /= part;
+    for (const std::string& part : GetParam().program) program /= part;
+    EXPECT_EQ(RunsFromTemporaryCopy(program, temp), GetParam().copy) << program << " in " << temp;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RunsFromTemporaryCopyTest,
+    ::testing::Values(
+        // Explorer's copy of the opened zip, and an archiver's.
+        CopyCase{"explorer", {"Users", "t", "AppData", "Local", "Temp"},
+                 {"Users", "t", "AppData", "Local", "Temp", "Temp1_mivo-1.9-windows-x86_64.zip", "mivo"}, true},
+        CopyCase{"archiver", {"Users", "t", "AppData", "Local", "Temp"}, {"Users", "t", "AppData", "Local", "Temp", "7zO12"}, true},
+        CopyCase{"other_case", {"Users", "t", "AppData", "Local", "Temp"}, {"users", "T", "APPDATA", "local", "temp", "x"}, true},
+        CopyCase{"trailing_separator", {"Temp", ""}, {"Temp", "x"}, true},
+        CopyCase{"the_folder_itself", {"Temp"}, {"Temp"}, false},
+        CopyCase{"beside_it", {"Users", "t", "Temp"}, {"Users", "t", "Temp2", "mivo"}, false},
+        CopyCase{"above_it", {"Users", "t", "Temp"}, {"Users", "t"}, false},
+        CopyCase{"a_program_folder", {"Users", "t", "AppData", "Local", "Temp"},
+                 {"Users", "t", "AppData", "Local", "Programs", "mivo"}, false}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+TEST(RunsFromTemporaryCopy, NoTemporaryFolderOrARelativeProgram) {
+    EXPECT_FALSE(RunsFromTemporaryCopy(fs::temp_directory_path() / "x", fs::path()));
+    EXPECT_FALSE(RunsFromTemporaryCopy(fs::path("x") / "y", fs::path("x")));
 }
 
 }  // namespace

@@ -156,5 +156,31 @@ TEST(EarlyRead, SplitIsTakenOnceAndOnlyForTheTextItCameFrom) {
     EXPECT_FALSE(TakeEarlySplit(current));  // once
 }
 
+// A long class of a code-page-936 file is decoded once, by the early read: the window's
+// opening shares that decoding and takes its split over, so neither runs on the main thread.
+TEST(EarlyRead, LongCodePage936ClassIsDecodedAndSplitOnceBeforeTheWindow) {
+    TempFolder dir;
+    const fs::path file = dir / "set.ini";
+    std::string list;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20000; ++i) {
+        names.push_back("张" + std::to_string(i));
+        list += "|" + names.back();
+    }
+    WriteBytes(file, encoding::Utf8ToGb18030("[set]\ndatanameone=0\n[data]\n0=" + list + "\n1=|王五\n"));
+    SettingsPrefetch(file).Wait();
+    const IniFile window(file);
+    ASSERT_EQ(window.Encoding(), TextEncoding::Gb18030);
+    const SharedText current = window.ReadShared("data", "0");
+    EXPECT_EQ(current.View(), list);
+    const std::optional<NameList> taken = TakeEarlySplit(current);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, names);
+    // Read again, the same decoding; a short value is decoded afresh and split by the caller.
+    EXPECT_EQ(window.ReadShared("data", "0").Owner(), current.Owner());
+    SettingsPrefetch(file).Wait();
+    EXPECT_FALSE(TakeEarlySplit(IniFile(file).ReadShared("data", "1")));
+}
+
 }  // namespace
 }  // namespace mivo

@@ -6,6 +6,7 @@
 
 #include "settings/errors.h"
 #include "settings/values.h"
+#include "plain_form.h"
 #include "temp_folder.h"
 
 namespace mivo {
@@ -245,9 +246,9 @@ TEST(WriteShutdownSettings, NewFileGetsExactlyTheTenKeysInOrder) {
     w.transparent = false;
     WriteShutdownSettings(ini, w);
     EXPECT_EQ(ReadBytes(dir / "set.ini"),
-              "[set]\nformwidth=600\nformheight=150\nformleft=12\nformtop=-3\nlabelfontsize=48\n"
-              "labelfontname=宋体\nlabelfontcolor=cllime\nbackcolor=$004080FF\nBorderStyleNone=1\n"
-              "FormTransparent=0\n");
+              testing::NewFileBytes("[set]\nformwidth=600\nformheight=150\nformleft=12\nformtop=-3\nlabelfontsize=48\n"
+                                    "labelfontname=宋体\nlabelfontcolor=cllime\nbackcolor=$004080FF\nBorderStyleNone=1\n"
+                                    "FormTransparent=0\n"));
 }
 
 TEST(WriteShutdownSettings, StoredColoursAndOtherKeysSurviveAStartAndAShutdown) {
@@ -261,7 +262,8 @@ TEST(WriteShutdownSettings, StoredColoursAndOtherKeysSurviveAStartAndAShutdown) 
     WriteShutdownSettings(ini, s.window);
     EXPECT_EQ(ReadBytes(dir / "set.ini"),
               "[set]\r\nbackcolor=clBtnFace\r\nlabelfontcolor=$0000FF00\r\ncantts=1\r\nformwidth=473\r\n"
-              "formheight=149\r\nformleft=0\r\nformtop=0\r\nlabelfontsize=60\r\nlabelfontname=宋体\r\n"
+              "formheight=149\r\nformleft=0\r\nformtop=0\r\nlabelfontsize=60\r\nlabelfontname=" +
+                  testing::InPlainEncoding("宋体") + "\r\n"
               "BorderStyleNone=0\r\nFormTransparent=0\r\n[data]\r\n0=|A\r\n");
 }
 

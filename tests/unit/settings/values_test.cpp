@@ -5,7 +5,9 @@
 #include <set>
 
 #include "settings/errors.h"
+#include "settings/ini_file.h"
 #include "settings/name_list.h"
+#include "temp_folder.h"
 
 namespace mivo {
 namespace {
@@ -180,6 +182,60 @@ TEST(SplitRule, FindsEveryBreakWhereverItFallsInAWord) {
         ASSERT_EQ(split.size(), names.size()) << shift;
         for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(split[i], names[i]) << shift << " " << i;
     }
+}
+
+// Names typed one a line, stored by the editor's writer, read back by the file reader and
+// split by the class-list rule, in a UTF-8 file and in a code-page-936 one.
+struct StoredNamesCase {
+    const char* name;
+    std::vector<std::string> typed;
+    std::vector<std::string> read;  // what comes back; the typed names where empty
+};
+void PrintTo(const StoredNamesCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredClassList : public ::testing::TestWithParam<StoredNamesCase> {};
+
+TEST_P(StoredClassList, ReadsBackAsTyped) {
+    const StoredNamesCase& c = GetParam();
+    std::string lines;
+    for (std::size_t i = 0; i < c.typed.size(); ++i) lines += (i ? "\n" : "") + c.typed[i];
+    const std::vector<std::string>& expected = c.read.empty() ? c.typed : c.read;
+    for (const char* file : {"[data]\n0=|x\n", "[data]\n0=|\xD5\xC5\xC8\xFD\n"}) {
+        testing::TempFolder dir;
+        testing::WriteBytes(dir / "set.ini", file);
+        {
+            IniFile ini(dir / "set.ini");
+            ini.WriteString("data", "0", ClassListValue(lines));
+        }
+        const IniFile again(dir / "set.ini");
+        EXPECT_EQ(SplitClassList(again.ReadString("data", "0", "")), expected) << "file " << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StoredClassList,
+    ::testing::Values(
+        StoredNamesCase{"plain", {"张三", "李四", "Smith"}, {}},
+        // The issue's class: nine names, none swallowed by the apostrophe.
+        StoredNamesCase{"lone_apostrophe",
+                        {"张三", "O'Brien", "Smith", "李四", "王五", "赵六", "钱七", "孙八", "末尾"},
+                        {"张三", "O\u2019Brien", "Smith", "李四", "王五", "赵六", "钱七", "孙八", "末尾"}},
+        StoredNamesCase{"paired_quotes", {"'A|B'", "Mary \"Jo\" Lee", "x"}, {}},
+        StoredNamesCase{"both_kinds_paired", {"\"Bob's\"", "'say \"hi\"'", "x"}, {}},
+        StoredNamesCase{"both_kinds_lone", {"O'Neil \"Jr", "x"}, {"O\u2019Neil \u201DJr", "x"}},
+        StoredNamesCase{"pair_then_lone", {"a'b'c'", "\"", "'", "x"}, {"a'b'c\u2019", "\u201D", "\u2019", "x"}},
+        StoredNamesCase{"lone_inside_the_other_kind", {"\"it's\"", "'a\"b'", "x"}, {}},
+        StoredNamesCase{"quote_spans_a_bar", {"a'b|c'd", "x"}, {}},
+        StoredNamesCase{"blanks_kept", {" A ", "  'b c'  ", "   ", "B"}, {}},
+        StoredNamesCase{"lone_quote_last", {"x", "D'Arcy"}, {"x", "D\u2019Arcy"}},
+        // A bar outside quotes is the file's own break: one line, two names.
+        StoredNamesCase{"bar_outside_quotes", {"A|B", "C"}, {"A", "B", "C"}}));
+
+TEST(StoredClassList, EveryLineGetsItsBarAndAFinalLineBreakNone) {
+    EXPECT_EQ(ClassListValue(""), "");
+    EXPECT_EQ(ClassListValue("\n"), "|");
+    EXPECT_EQ(ClassListValue("A\n\nB\n"), "|A||B");
+    EXPECT_EQ(ClassListValue("O'Brien\nSmith"), "|O\u2019Brien|Smith");
 }
 
 TEST(TrimText, RemovesBlanksAndControlCharactersAtBothEnds) {

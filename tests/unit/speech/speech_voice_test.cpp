@@ -39,11 +39,14 @@ public:
     bool failList = false;
     bool failSetVoice = false;
     bool failSpeak = false;
+    bool replacesMissing = false;
+    std::optional<std::string> defaultName;
     int connections = 0;
     int listings = 0;
     std::vector<std::string> log;
 
     std::unique_ptr<SpeechConnection> Connect() override;
+    bool ReplacesAMissingVoice() const override { return replacesMissing; }
 };
 
 class FakeConnection : public SpeechConnection {
@@ -64,6 +67,7 @@ public:
         engine_.log.push_back(id_ + ":say " + utf8);
         if (engine_.failSpeak) throw SpeechError("speaking failed");
     }
+    std::optional<std::string> DefaultVoiceName() override { return engine_.defaultName; }
 
 private:
     FakeEngine& engine_;
@@ -191,7 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"Other", "voice x", "Voice X"}, "VOICE x", 1},
         MatchCase{{"Chinese (Mandarin)"}, "Chinese", -1},
         MatchCase{{"Chinese"}, "Chinese (Mandarin)", -1},
-        MatchCase{{"Chinese (Mandarin)"}, "Chinese (Mandarin) ", -1},
+        // Blanks at the ends count for nothing, as set.ini drops them when it reads the name.
+        MatchCase{{"Chinese (Mandarin)"}, "Chinese (Mandarin) ", 0},
+        MatchCase{{"Cherokee ", "Chinese"}, "Cherokee", 0},
+        MatchCase{{"Chinese", "Cherokee "}, "Cherokee ", 1},
+        MatchCase{{"Cherokee  x"}, "Cherokee x", -1},
         MatchCase{{}, "Chinese (Mandarin)", -1},
         MatchCase{{"", "x"}, "", 0},
         // Latin letters beyond ASCII: Latin-1, Extended-A, Pinyin tones, Vietnamese.
@@ -206,9 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"ı"}, "I", -1},
         MatchCase{{"普通话"}, "普通話", -1},
         MatchCase{{"中文 (普通话)"}, "中文 (普通话)", 0},
-        // Bytes that are not UTF-8 only match themselves.
+        // Bytes that are not UTF-8 come back from set.ini as U+FFFD, one for each.
         MatchCase{{"\xC4\xE3"}, "\xC4\xE3", 0},
-        MatchCase{{"\xC4\xE3"}, "\xE4\xE3", -1}));
+        MatchCase{{"\xC4\xE3"}, "\xEF\xBF\xBD\xEF\xBF\xBD", 0},
+        MatchCase{{"\xC4"}, "\xC4\xE3", -1}));
+
+// The dialog stores the description as listed; the next start reads it back trimmed.
+TEST_F(SelectVoiceTest, VoiceWhoseNameEndsInABlankIsFoundAfterARestart) {
+    engine.voices = {Voice("en", "English (America)"), Voice("chr", "Cherokee ")};
+    IniFile(ini.Path()).WriteString("set", "ttsname", "Cherokee ");
+    state.VoiceName = IniFile(ini.Path()).ReadString("set", "ttsname", "");
+    ASSERT_EQ(state.VoiceName, "Cherokee");
+    Select();
+    EXPECT_TRUE(state.SpeechReady);
+    EXPECT_EQ(engine.log.back(), "2:voice chr");
+}
 
 TEST_F(SelectVoiceTest, TakesTheFirstOfTwoDescriptionsThatDifferOnlyInCase) {
     engine.voices = {Voice("first", "Chinese (MANDARIN)"), Voice("second", "Chinese (Mandarin)")};
@@ -227,6 +247,112 @@ TEST_F(SelectVoiceTest, UnknownVoiceIsSilentAndKeepsSpeakingSwitchedOn) {
     EXPECT_THAT(messages.plain, IsEmpty());
     EXPECT_THAT(engine.log, ElementsAre("1:list"));
     EXPECT_EQ(ini.Cantts(), "1");
+}
+
+struct RankCase {
+    const char* language;
+    int rank;
+};
+
+class ChineseRankTest : public ::testing::TestWithParam<RankCase> {};
+
+TEST_P(ChineseRankTest, SimplifiedOverOtherChinese) {
+    EXPECT_EQ(ChineseRank(GetParam().language), GetParam().rank) << GetParam().language;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ChineseRankTest,
+    ::testing::Values(RankCase{"804", 2}, RankCase{"409;804", 2}, RankCase{"1004", 2}, RankCase{"4", 2},
+                      RankCase{"404", 1}, RankCase{"C04", 1}, RankCase{"c04;404", 1}, RankCase{"1404", 1},
+                      RankCase{"409", 0}, RankCase{"411", 0}, RankCase{"zh-CN", 2}, RankCase{"zh_cn", 2},
+                      RankCase{"zh", 2}, RankCase{"zh-Hans", 2}, RankCase{"cmn", 2}, RankCase{"zh-TW", 1},
+                      RankCase{"zh-Hant-HK", 1}, RankCase{"yue", 1}, RankCase{"en-US", 0}, RankCase{"", 0},
+                      RankCase{"xx", 0}));
+
+VoiceToken Sapi(std::string id, std::string language, std::string description) {
+    return {"sapi", std::move(id), std::move(language), std::move(description)};
+}
+
+// A Windows 10 machine's voices: the desktop ones, then the OneCore ones.
+const VoiceToken kDavid = Sapi("david", "409", "Microsoft David Desktop - English (United States)");
+const VoiceToken kHuihui = Sapi("huihui", "804", "Microsoft Huihui - Chinese (Simplified, PRC)");
+const VoiceToken kYaoyao = Sapi("yaoyao", "804", "Microsoft Yaoyao - Chinese (Simplified, PRC)");
+const VoiceToken kHanhan = Sapi("hanhan", "404", "Microsoft Hanhan - Chinese (Traditional, Taiwan)");
+const VoiceToken kTracy = Sapi("tracy", "C04", "Microsoft Tracy - Chinese (Traditional, Hong Kong S.A.R.)");
+const VoiceToken kHedda = Sapi("hedda", "407", "Microsoft Hedda Desktop - German");
+
+struct FallbackCase {
+    const char* name;
+    std::vector<VoiceToken> voices;
+    std::optional<std::string> defaultName;
+    std::optional<std::size_t> chosen;
+};
+
+class FallbackVoiceTest : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(FallbackVoiceTest, TheBestChineseVoiceElseTheDefault) {
+    EXPECT_EQ(FallbackVoice(GetParam().voices, GetParam().defaultName), GetParam().chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Voices, FallbackVoiceTest,
+    ::testing::Values(
+        FallbackCase{"first_simplified", {kDavid, kHuihui, kYaoyao}, "david", 1},
+        FallbackCase{"the_default_when_simplified", {kDavid, kHuihui, kYaoyao}, "yaoyao", 2},
+        FallbackCase{"simplified_over_a_traditional_default", {kTracy, kHuihui}, "tracy", 1},
+        FallbackCase{"traditional_over_a_default_of_another_language", {kDavid, kHanhan}, "david", 1},
+        FallbackCase{"the_default_without_chinese", {kDavid, kHedda}, "hedda", 1},
+        FallbackCase{"the_first_chinese_without_a_default", {kHedda, kHanhan, kTracy}, std::nullopt, 1},
+        FallbackCase{"nothing_without_chinese_or_default", {kDavid, kHedda}, std::nullopt, std::nullopt},
+        FallbackCase{"a_default_not_listed", {kDavid}, "gone", std::nullopt},
+        FallbackCase{"no_voice", {}, "david", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// On Windows a stored voice that is not installed (the old default name, or another
+// machine's voice) gives way to the best Chinese voice, which is stored and named once.
+TEST_F(SelectVoiceTest, MissingVoiceIsReplacedStoredAndNamedOnce) {
+    engine.replacesMissing = true;
+    engine.voices = {kDavid, kHedda, kHuihui, kYaoyao};
+    engine.defaultName = "david";
+    state.VoiceName = "Microsoft Simplified Chinese";
+    Select();
+    EXPECT_TRUE(state.SpeechReady);
+    EXPECT_TRUE(state.SpeechEnabled);
+    EXPECT_EQ(engine.log.back(), "2:voice huihui");
+    EXPECT_EQ(state.VoiceName, kHuihui.description);
+    EXPECT_THAT(messages.hints, ElementsAre(VoiceReplacedText("Microsoft Simplified Chinese", kHuihui.description)));
+    EXPECT_EQ(IniFile(ini.Path()).ReadString("set", "ttsname", ""), kHuihui.description);
+    EXPECT_EQ(ini.Cantts(), "1");
+    // The next start reads the stored voice and finds it: no message.
+    RunState next;
+    next.SpeechEnabled = true;
+    next.VoiceName = IniFile(ini.Path()).ReadString("set", "ttsname", "");
+    SelectVoice(next, speechVoice, ini.Path(), messages);
+    EXPECT_TRUE(next.SpeechReady);
+    EXPECT_EQ(messages.hints.size(), 1u);
+}
+
+TEST_F(SelectVoiceTest, MissingVoiceWithNoneToReplaceItIsSilent) {
+    engine.replacesMissing = true;
+    state.VoiceName = "Microsoft Simplified Chinese";
+    for (const auto& voices : {std::vector<VoiceToken>{}, std::vector<VoiceToken>{kDavid}}) {
+        engine.voices = voices;
+        Select();
+        EXPECT_FALSE(state.SpeechReady);
+        EXPECT_TRUE(state.SpeechEnabled);
+        EXPECT_THAT(messages.hints, IsEmpty());
+        EXPECT_EQ(IniFile(ini.Path()).ReadString("set", "ttsname", ""), "Chinese (Mandarin)");
+    }
+}
+
+TEST_F(SelectVoiceTest, ReplacedVoiceIsUsedWhenSetIniCannotBeWritten) {
+    engine.replacesMissing = true;
+    engine.voices = {kDavid, kHuihui};
+    state.VoiceName = "Microsoft Simplified Chinese";
+    SelectVoice(state, speechVoice, ini.Path().parent_path() / "no-such-folder" / "set.ini", messages);
+    EXPECT_TRUE(state.SpeechReady);
+    EXPECT_EQ(engine.log.back(), "2:voice huihui");
+    EXPECT_EQ(messages.hints.size(), 1u);
 }
 
 TEST_F(SelectVoiceTest, ServiceWithoutVoicesShowsNoMessage) {
