@@ -65,7 +65,7 @@ formtop=150
 formwidth=473
 formheight=149"
 
-# at_scale SPEC: the program starts at that scale, "dpi100" through the desktop's Xft.dpi (as
+# at_scale SCALE: the program starts at that scale, "dpi100" through the desktop's Xft.dpi (as
 # MATE's default 100 gives 1.04), else QT_SCALE_FACTOR (1_5 for 1.5); sets $factor.
 at_scale() {
   case $1 in
