@@ -321,6 +321,8 @@ void TFrmMain_mivo::ThickenNextNames() {
 void TFrmMain_mivo::RegisterHotKeys() {
     hotkeys_->SetHandler([this](uint16_t key, uint16_t mods) { HotKeyMessage(key, mods); });
     hotkeys_->SetFailureHandler([this](HotkeyAction action) { HotKeyFailed(action); });
+    hotkeys_->SetUnboundHandler([this](const std::vector<HotkeyAction>& actions) { HotKeysUnbound(actions); });
+    hotkeys_->SetFallbackHandler([this] { CommandsHintOnce(); });
     const std::pair<HotkeyAction, HotKeyGroup*> groups[] = {
         {HotkeyAction::Call, &state_.CallHotKey},
         {HotkeyAction::Toggle, &state_.ShowHideHotKey},
@@ -338,9 +340,16 @@ void TFrmMain_mivo::RegisterHotKeys() {
     }
 }
 
-// A binding the desktop refused or took back reads as a taken combination.
+// A combination another program holds, told after registration had returned.
 void TFrmMain_mivo::HotKeyFailed(HotkeyAction action) {
     PlainMessage(NamesOf(action).taken);
+}
+
+// The desktop keeps these shortcuts without a key: named in one message.
+void TFrmMain_mivo::HotKeysUnbound(const std::vector<HotkeyAction>& actions) {
+    std::string names;
+    for (HotkeyAction action : actions) names += std::string("“") + NamesOf(action).description + "”";
+    PlainMessage("桌面没有为" + names + "绑定按键。");
 }
 
 void TFrmMain_mivo::CommandsHintOnce() {

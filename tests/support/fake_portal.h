@@ -61,6 +61,11 @@ public:
     uint32_t bindCode = 0;           // Response code of BindShortcuts (1 cancelled, 2 failed)
     QSet<QString> refused;           // ids left out of BindShortcuts' answer
     bool describeInBind = true;      // trigger_description in BindShortcuts' answer
+    bool listInFailedBind = false;   // a BindShortcuts answer other than 0 names the bound ones
+    QString createError, bindError;  // an error reply in place of the request's handle
+    bool answerCreate = true;        // false: CreateSession's Response never comes
+    bool closeAtOnce = false;        // the session is closed at the first binding, unanswered
+    QSet<QString> keyless;           // ids bound without a trigger (a key another holds)
 
     // What it was asked.
     struct Call {
@@ -148,7 +153,21 @@ public:
             connection.send(message.createReply());
             return true;
         }
+        const QString error = member == QLatin1String("CreateSession")   ? createError
+                              : member == QLatin1String("BindShortcuts") ? bindError
+                                                                         : QString();
+        if (!error.isEmpty()) {
+            // As a portal whose backend lacks the interface answers.
+            connection.send(message.createErrorReply(error, QStringLiteral("No such interface "
+                "'org.freedesktop.impl.portal.GlobalShortcuts' at object path '/org/freedesktop/portal/desktop'")));
+            return true;
+        }
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        if (member == QLatin1String("CreateSession") && !answerCreate) return true;
+        if (member == QLatin1String("BindShortcuts") && closeAtOnce) {
+            CloseSession();
+            return true;
+        }
         QVariantMap results;
         uint32_t code = 0;
         if (member == QLatin1String("CreateSession")) {
@@ -163,11 +182,12 @@ public:
             for (Shortcut s : ToShortcuts(args.value(1))) {
                 if (refused.contains(s.id)) continue;
                 s.properties.insert(QStringLiteral("trigger_description"),
+                                    keyless.contains(s.id) ? QString() :
                                     QStringLiteral("Press ") +
                                         s.properties.value(QStringLiteral("preferred_trigger")).toString());
                 bound.push_back(s);
             }
-            if (code == 0) {
+            if (code == 0 || listInFailedBind) {
                 ShortcutList answer = bound;
                 if (!describeInBind)
                     for (Shortcut& s : answer) s.properties.remove(QStringLiteral("trigger_description"));

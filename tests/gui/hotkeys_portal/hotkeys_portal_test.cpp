@@ -1,6 +1,6 @@
 // The portal hotkey service in the real main window, against a stand-in portal on a private
 // session bus: what it asks the desktop for, the presses the desktop reports, and what the
-// window says when the desktop refuses, cancels or ends the bindings.
+// window says when the desktop leaves a shortcut without a key or cannot bind at all.
 #include <QDBusConnection>
 #include <QLabel>
 #include <QPushButton>
@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <set>
 
 #include "dialogs/hotkey_edit.h"
 #include "platform/hotkeys_portal.h"
 #include "support/fake_portal.h"
+#include "support/fakes.h"
 #include "support/ini_fixture.h"
 #include "support/main_window_fixture.h"
 
@@ -41,13 +44,24 @@ protected:
         MainWindowFixture::TearDown();
         portal.reset();
     }
-    // The window with the portal service, once the desktop has answered the bindings.
-    void StartWithPortal() {
-        auto service = std::make_unique<PortalHotkeyService>(QDBusConnection::sessionBus(),
-                                                             portal->version);
+    // The window with the portal service; the key grabs it may hand over to are a fake.
+    void StartPortalService() {
+        auto service = std::make_unique<PortalHotkeyService>(
+            QDBusConnection::sessionBus(), portal->version,
+            [this] {
+                auto g = std::make_unique<test::FakeHotkeys>();
+                g->taken = grabsTaken;
+                grabs = g.get();
+                return std::unique_ptr<HotkeyService>(std::move(g));
+            },
+            300);
         service_ = service.get();
         otherHotkeys = std::move(service);
         StartShown();
+    }
+    // The same, once the desktop has answered the bindings.
+    void StartWithPortal() {
+        StartPortalService();
         QTRY_VERIFY(!portal->CallsOf("BindShortcuts").empty());
         QTest::qWait(100);
     }
@@ -64,6 +78,8 @@ protected:
 
     std::unique_ptr<FakePortal> portal;
     PortalHotkeyService* service_ = nullptr;
+    test::FakeHotkeys* grabs = nullptr;  // the key grabs, once the service took them
+    std::set<std::pair<uint16_t, uint16_t>> grabsTaken;
 };
 
 TEST(PortalTrigger, TheShortcutsFormat) {
@@ -137,57 +153,112 @@ TEST_F(PortalTest, TwoActionsOnOneCombinationBothRunOnEitherPress) {
     EXPECT_EQ(window->State().CallPos, 1);
 }
 
-TEST_F(PortalTest, ARefusedBindingIsReportedAsATakenHotkey) {
+// A shortcut the desktop keeps without a key is named; it is no taken combination.
+TEST_F(PortalTest, AShortcutLeftWithoutAKeyIsNamedOnce) {
     WriteIni(kThreeNames);
     portal->refused = {"toggle"};
     StartWithPortal();
     QTRY_COMPARE(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageKind::Plain);
-    EXPECT_EQ(messages[0].text, "显示或隐藏窗体全局热键被占用");
+    EXPECT_EQ(messages[0].text, "桌面没有为“显示或隐藏窗体”绑定按键。");
+    EXPECT_EQ(grabs, nullptr);
     EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Toggle), "");
     EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Countdown), "Press F6");
     portal->Activate("call");
     QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
 }
 
-TEST_F(PortalTest, ACancelledOrFailedBindingReportsEachHotkeyInOrder) {
-    for (uint32_t code : {1u, 2u}) {
-        SCOPED_TRACE(code);
+TEST_F(PortalTest, ShortcutsBoundWithoutTheirKeysAreNamedTogether) {
+    WriteIni(kThreeNames);
+    portal->keyless = {"call", "countdown"};
+    StartWithPortal();
+    QTRY_COMPARE(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "桌面没有为“随机点名”“倒计时”绑定按键。");
+    EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Toggle), "Press F3");
+    EXPECT_TRUE(window->Hotkeys().DesktopBinds());
+}
+
+// A desktop that answers 2 and still names what it bound has bound it.
+TEST_F(PortalTest, AFailedAnswerThatNamesTheShortcutsKeepsThem) {
+    WriteIni(kThreeNames);
+    portal->bindCode = 2;
+    portal->listInFailedBind = true;
+    StartWithPortal();
+    portal->Activate("call");
+    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(grabs, nullptr);
+    EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Countdown), "Press F6");
+}
+
+// Every way a portal shows it cannot bind: the key grabs take the three combinations, the
+// commands are named once, and no combination is called taken.
+TEST_F(PortalTest, APortalThatCannotBindHandsOverToTheKeyGrabs) {
+    const char* kNoBackend = "org.freedesktop.DBus.Error.UnknownMethod";
+    struct Case {
+        const char* what;
+        std::function<void(FakePortal&)> set;
+    } cases[] = {
+        {"CreateSession errs", [&](FakePortal& p) { p.createError = kNoBackend; }},
+        {"CreateSession answers 2", [](FakePortal& p) { p.createCode = 2; }},
+        {"CreateSession never answers", [](FakePortal& p) { p.answerCreate = false; }},
+        {"BindShortcuts errs", [&](FakePortal& p) { p.bindError = kNoBackend; }},
+        {"BindShortcuts answers 2", [](FakePortal& p) { p.bindCode = 2; }},
+        {"BindShortcuts cancelled", [](FakePortal& p) { p.bindCode = 1; }},
+        {"the session closed at once", [](FakePortal& p) { p.closeAtOnce = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WriteIni(kThreeNames);
         portal.reset();
         portal = std::make_unique<FakePortal>();
         ASSERT_TRUE(portal->Ok());
-        portal->bindCode = code;
+        c.set(*portal);
         messages.clear();
-        StartWithPortal();
-        QTRY_COMPARE(messages.size(), 3u);
-        EXPECT_EQ(Texts(), (std::vector<QString>{"随机点名全局热键被占用", "显示或隐藏窗体全局热键被占用",
-                                                 "倒计时全局热键被占用"}));
+        grabs = nullptr;
+        StartPortalService();
+        QTRY_VERIFY(grabs != nullptr);
+        QTRY_COMPARE(messages.size(), 1u);
+        QTest::qWait(100);
+        ASSERT_EQ(messages.size(), 1u) << messages.back().text.toStdString();
+        EXPECT_EQ(messages[0].kind, MessageKind::Hint);
+        EXPECT_EQ(messages[0].caption, "提示");
+        EXPECT_NE(ReadIni().find("waylandhint=1"), std::string::npos);
+        EXPECT_EQ(grabs->held, (std::multiset<std::pair<uint16_t, uint16_t>>{{114, 0}, {115, 0}, {117, 0}}));
+        EXPECT_FALSE(window->Hotkeys().DesktopBinds());
+        grabs->Press(115, 0);
+        QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
         window->close();
         window.reset();
     }
 }
 
-TEST_F(PortalTest, ASessionThePortalRefusesReportsEachHotkey) {
-    WriteIni(kThreeNames);
+// After the hand-over, a combination the grabs find taken is told as on X11, after the 提示;
+// the 提示 of an earlier start is not repeated.
+TEST_F(PortalTest, AKeyTheGrabsFindTakenIsToldAfterTheHandOver) {
+    WriteIni(std::string("[set]\nwaylandhint=1\n") + (kThreeNames + 6));
     portal->createCode = 2;
-    auto service = std::make_unique<PortalHotkeyService>(QDBusConnection::sessionBus(), 1);
-    otherHotkeys = std::move(service);
-    StartShown();
-    QTRY_COMPARE(messages.size(), 3u);
-    EXPECT_TRUE(portal->CallsOf("BindShortcuts").empty());
+    grabsTaken = {{117, 0}};
+    StartPortalService();
+    QTRY_COMPARE(messages.size(), 1u);
+    QTest::qWait(100);
+    EXPECT_EQ(Texts(), std::vector<QString>{"倒计时全局热键被占用"});
+    EXPECT_EQ(grabs->held.size(), 2u);
 }
 
-TEST_F(PortalTest, ASessionThePortalClosesIsReportedAndItsPressesDoNothing) {
+// The desktop ends the session later: the grabs take over and the old session's presses
+// do nothing.
+TEST_F(PortalTest, ASessionThePortalClosesLaterHandsOverToTheKeyGrabs) {
     WriteIni(kThreeNames);
     StartWithPortal();
     ASSERT_TRUE(messages.empty());
     const QString closed = portal->session;
     portal->CloseSession();
-    QTRY_COMPARE(messages.size(), 3u);
-    EXPECT_EQ(messages[0].text, "随机点名全局热键被占用");
-    EXPECT_EQ(messages[2].text, "倒计时全局热键被占用");
+    QTRY_COMPARE(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "提示");
     EXPECT_EQ(service_->SessionHandle(), "");
+    ASSERT_NE(grabs, nullptr);
+    EXPECT_EQ(grabs->held.size(), 3u);
     portal->Activate("call", closed);
     QTest::qWait(200);
     EXPECT_EQ(window->Label_tm->text(), "ready");
@@ -281,24 +352,28 @@ TEST_F(PortalTest, ChangingAHotkeyInTheDialogAsksTheDesktop) {
     }
 }
 
-// After the desktop ended the session, a changed hotkey opens a new one.
-TEST_F(PortalTest, AChangeAfterTheSessionEndedBindsAnew) {
+// After the hand-over, the dialog changes the grabs as on X11, and a taken combination is
+// refused there; the portal is not asked again.
+TEST_F(PortalTest, AChangeAfterTheHandOverGoesToTheKeyGrabs) {
     WriteIni(kThreeNames);
     StartWithPortal();
     portal->CloseSession();
-    QTRY_COMPARE(messages.size(), 3u);
+    QTRY_COMPARE(messages.size(), 1u);
     messages.clear();
+    grabs->taken = {{116, 2}};
     WhenDialogOpens([](QDialog* d) {
+        d->findChild<HotKeyEdit*>("HotKey1")->SetHotKey(0x4000 | 116);
+        d->findChild<QPushButton*>("Button1")->click();
         d->findChild<HotKeyEdit*>("HotKey1")->SetHotKey(0x8000 | 116);
         d->findChild<QPushButton*>("Button1")->click();
     });
     window->N6->trigger();
-    QTRY_COMPARE(portal->CallsOf("CreateSession").size(), 2u);
-    QTRY_COMPARE(portal->CallsOf("BindShortcuts").size(), 2u);
-    const auto shortcuts = ById(portal->CallsOf("BindShortcuts")[1].args.value(1));
-    ASSERT_EQ(shortcuts.size(), 3u);
-    EXPECT_EQ(shortcuts.at("call").value("preferred_trigger").toString(), "ALT+F5");
-    portal->Activate("call");
+    EXPECT_EQ(Texts(), std::vector<QString>{"随机点名全局热键被占用，请重设"});
+    EXPECT_EQ(grabs->held.count({116, 1}), 1u);
+    EXPECT_EQ(grabs->held.count({115, 0}), 0u);
+    EXPECT_EQ(portal->CallsOf("CreateSession").size(), 1u);
+    EXPECT_EQ(portal->CallsOf("BindShortcuts").size(), 1u);
+    grabs->Press(116, 1);
     QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
 }
 
