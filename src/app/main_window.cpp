@@ -32,6 +32,7 @@
 #include "../settings/values.h"
 #include "about_texts.h"
 #include "app_icon.h"
+#include "commands_hint.h"
 #include "kept_widget.h"
 #include "name_label.h"
 
@@ -356,14 +357,11 @@ void TFrmMain_mivo::CommandsHintOnce() {
     bool shown = false;
     Guarded(nullptr, [&] { shown = IniFile(SettingsFile()).ReadBool("set", "waylandhint", false); });
     if (shown) return;
-    QString program = QCoreApplication::applicationFilePath();
-    if (program.contains(QLatin1Char(' '))) program = QLatin1Char('"') + program + QLatin1Char('"');
-    Hint(QStringLiteral("在 Wayland 会话中，全局热键只在 X11 窗口有焦点时起作用，这个桌面也没有提供"
-                        "全局快捷键服务。\n请在桌面的键盘设置中为下面三个命令设置快捷键：\n"
-                        "%1 --call（随机点名）\n%1 --toggle（显示或隐藏窗体）\n"
-                        "%1 --countdown（倒计时）")
-             .arg(program)
-             .toStdString());
+    const QString text = CommandsHintText(
+        QCoreApplication::applicationFilePath(), qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+        {&state_.CallHotKey, &state_.ShowHideHotKey, &state_.CountdownHotKey});
+    ShowIcons();
+    ShowCopyableHint(isVisible() ? this : nullptr, text);
     Guarded(nullptr, [this] { IniFile(SettingsFile()).WriteBool("set", "waylandhint", true); });
 }
 

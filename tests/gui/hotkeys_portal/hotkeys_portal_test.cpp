@@ -1,7 +1,13 @@
 // The portal hotkey service in the real main window, against a stand-in portal on a private
 // session bus: what it asks the desktop for, the presses the desktop reports, and what the
 // window says when the desktop leaves a shortcut without a key or cannot bind at all.
+#include <QApplication>
+#include <QClipboard>
 #include <QDBusConnection>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -441,6 +447,74 @@ TEST_F(PortalTest, WithoutThePortalTheCommandsAreNamedOnce) {
     x11OnlyInWayland = true;
     StartShown();
     EXPECT_TRUE(messages.empty());
+}
+
+// The 提示 of the key grabs as a person sees it: its words can be selected, and 复制 puts
+// them on the clipboard and leaves the box open; they name each key with its command and
+// the way to the shortcut settings of the desktop.
+TEST_F(PortalTest, TheCommandsHintCanBeSelectedAndCopied) {
+    const QString gnome = "“设置 → 键盘 → 键盘快捷键 → 自定义快捷键”";
+    const QString kde = "“系统设置 → 快捷键 → 自定义快捷键”";
+    const QString other = "桌面的键盘设置";
+    const struct {
+        const char* desktop;
+        QString where;
+    } cases[] = {{"GNOME", gnome}, {"ubuntu:GNOME", gnome}, {"KDE", kde}, {"sway", other}, {"", other}};
+    const QByteArray saved = qgetenv("XDG_CURRENT_DESKTOP");
+    SetMessageRecorder({});  // the real boxes
+    const QString program = QCoreApplication::applicationFilePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        WriteIni(std::string("[set]\nHotKey_Shift=2\nHotKey_Key3=0\n") + (kThreeNames + 6));
+        qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+        QGuiApplication::clipboard()->setText("before");
+        QString shown, copied, others;
+        Qt::TextInteractionFlags flags;
+        bool stayed = false;
+        const QString shot = qEnvironmentVariable("MIVO_SHOT_DIR").isEmpty()
+                                 ? QString()
+                                 : qEnvironmentVariable("MIVO_SHOT_DIR") + "/commands-hint-" +
+                                       QString::fromLatin1(c.desktop).replace(':', '-') + ".png";
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible()) return;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                others += box->text();
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            auto* copy = modal->findChild<QPushButton*>("CopyButton");
+            auto* label = modal->findChild<QLabel*>("HintText");
+            if (!copy || !label) return;
+            EXPECT_EQ(modal->windowTitle(), "提示");
+            shown = label->text();
+            flags = label->textInteractionFlags();
+            copy->click();
+            copied = QGuiApplication::clipboard()->text();
+            stayed = modal->isVisible();
+            if (!shot.isEmpty()) modal->grab().save(shot);
+            modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        poll.start(20);
+        x11OnlyInWayland = true;
+        StartShown();
+        poll.stop();
+        EXPECT_EQ(others, "");
+        EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+        EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByKeyboard));
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(copied, shown);
+        EXPECT_TRUE(shown.contains(c.where)) << shown.toStdString();
+        for (const QString& line : {"Ctrl+F4：" + program + " --call（随机点名）",
+                                    "F3：" + program + " --toggle（显示或隐藏窗体）",
+                                    "自选按键：" + program + " --countdown（倒计时）"})
+            EXPECT_TRUE(shown.contains(line)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("X11")) << shown.toStdString();
+        window->close();
+        window.reset();
+    }
+    qputenv("XDG_CURRENT_DESKTOP", saved);
 }
 
 }  // namespace
