@@ -24,6 +24,7 @@
 #include "support/fakes.h"
 #include "support/ini_fixture.h"
 #include "support/main_window_fixture.h"
+#include "support/wait.h"
 
 namespace mivo {
 namespace {
@@ -68,7 +69,7 @@ protected:
     // The same, once the desktop has answered the bindings.
     void StartWithPortal() {
         StartPortalService();
-        QTRY_VERIFY(!portal->CallsOf("BindShortcuts").empty());
+        WAIT_ASSERT_TRUE(!portal->CallsOf("BindShortcuts").empty());
         QTest::qWait(100);
     }
     std::vector<QString> Texts() const {
@@ -133,13 +134,13 @@ TEST_F(PortalTest, ActivatedRunsEachActionAsItsHotkeyDoes) {
     WriteIni(kThreeNames);
     StartWithPortal();
     portal->Activate("call");
-    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+    WAIT_ASSERT_EQ(window->Label_tm->text(), QStringLiteral("张三"));
     portal->Activate("toggle");
-    QTRY_VERIFY(window->AppMinimized());
+    WAIT_ASSERT_TRUE(window->AppMinimized());
     portal->Activate("toggle");
-    QTRY_VERIFY(!window->AppMinimized());
+    WAIT_ASSERT_TRUE(!window->AppMinimized());
     portal->Activate("countdown");
-    QTRY_VERIFY(window->Label_sdtime->isVisible());
+    WAIT_ASSERT_TRUE(window->Label_sdtime->isVisible());
     EXPECT_EQ(window->Label_sdtime->text(), "60");
     // Another session's shortcut, and an id the program never bound, do nothing.
     portal->Activate("call", QString::fromLatin1(FakePortal::kPath) + "/session/other/mivo");
@@ -155,7 +156,7 @@ TEST_F(PortalTest, TwoActionsOnOneCombinationBothRunOnEitherPress) {
     StartWithPortal();
     portal->Activate("countdown");
     // The call runs first and the countdown after it, as for a shared X11 combination.
-    QTRY_VERIFY(window->Label_sdtime->isVisible());
+    WAIT_ASSERT_TRUE(window->Label_sdtime->isVisible());
     EXPECT_EQ(window->State().CallPos, 1);
 }
 
@@ -164,21 +165,21 @@ TEST_F(PortalTest, AShortcutLeftWithoutAKeyIsNamedOnce) {
     WriteIni(kThreeNames);
     portal->refused = {"toggle"};
     StartWithPortal();
-    QTRY_COMPARE(messages.size(), 1u);
+    WAIT_ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageKind::Plain);
     EXPECT_EQ(messages[0].text, "桌面没有为“显示或隐藏窗体”绑定按键。");
     EXPECT_EQ(grabs, nullptr);
     EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Toggle), "");
     EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Countdown), "Press F6");
     portal->Activate("call");
-    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+    WAIT_ASSERT_EQ(window->Label_tm->text(), QStringLiteral("张三"));
 }
 
 TEST_F(PortalTest, ShortcutsBoundWithoutTheirKeysAreNamedTogether) {
     WriteIni(kThreeNames);
     portal->keyless = {"call", "countdown"};
     StartWithPortal();
-    QTRY_COMPARE(messages.size(), 1u);
+    WAIT_ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "桌面没有为“随机点名”“倒计时”绑定按键。");
     EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Toggle), "Press F3");
     EXPECT_TRUE(window->Hotkeys().DesktopBinds());
@@ -191,7 +192,7 @@ TEST_F(PortalTest, AFailedAnswerThatNamesTheShortcutsKeepsThem) {
     portal->listInFailedBind = true;
     StartWithPortal();
     portal->Activate("call");
-    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+    WAIT_ASSERT_EQ(window->Label_tm->text(), QStringLiteral("张三"));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(grabs, nullptr);
     EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Countdown), "Press F6");
@@ -223,8 +224,8 @@ TEST_F(PortalTest, APortalThatCannotBindHandsOverToTheKeyGrabs) {
         messages.clear();
         grabs = nullptr;
         StartPortalService();
-        QTRY_VERIFY(grabs != nullptr);
-        QTRY_COMPARE(messages.size(), 1u);
+        WAIT_ASSERT_TRUE(grabs != nullptr);
+        WAIT_ASSERT_EQ(messages.size(), 1u);
         QTest::qWait(100);
         ASSERT_EQ(messages.size(), 1u) << messages.back().text.toStdString();
         EXPECT_EQ(messages[0].kind, MessageKind::Hint);
@@ -233,7 +234,7 @@ TEST_F(PortalTest, APortalThatCannotBindHandsOverToTheKeyGrabs) {
         EXPECT_EQ(grabs->held, (std::multiset<std::pair<uint16_t, uint16_t>>{{114, 0}, {115, 0}, {117, 0}}));
         EXPECT_FALSE(window->Hotkeys().DesktopBinds());
         grabs->Press(115, 0);
-        QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+        WAIT_ASSERT_EQ(window->Label_tm->text(), QStringLiteral("张三"));
         window->close();
         window.reset();
     }
@@ -246,7 +247,7 @@ TEST_F(PortalTest, AKeyTheGrabsFindTakenIsToldAfterTheHandOver) {
     portal->createCode = 2;
     grabsTaken = {{117, 0}};
     StartPortalService();
-    QTRY_COMPARE(messages.size(), 1u);
+    WAIT_ASSERT_EQ(messages.size(), 1u);
     QTest::qWait(100);
     EXPECT_EQ(Texts(), std::vector<QString>{"倒计时全局热键被占用"});
     EXPECT_EQ(grabs->held.size(), 2u);
@@ -260,7 +261,7 @@ TEST_F(PortalTest, ASessionThePortalClosesLaterHandsOverToTheKeyGrabs) {
     ASSERT_TRUE(messages.empty());
     const QString closed = portal->session;
     portal->CloseSession();
-    QTRY_COMPARE(messages.size(), 1u);
+    WAIT_ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "提示");
     EXPECT_EQ(service_->SessionHandle(), "");
     ASSERT_NE(grabs, nullptr);
@@ -276,18 +277,18 @@ TEST_F(PortalTest, ShortcutsChangedUpdatesWhatTheDesktopReports) {
     ASSERT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Call), "Press F4");
     test::ShortcutList changed = {{"call", {{"trigger_description", "Ctrl+Alt+K"}}}};
     portal->ChangeShortcuts(changed);
-    QTRY_COMPARE(window->Hotkeys().TriggerDescription(HotkeyAction::Call), std::string("Ctrl+Alt+K"));
+    WAIT_ASSERT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Call), std::string("Ctrl+Alt+K"));
     EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Toggle), "Press F3");
     // A press of the new binding still calls a name: the desktop names the shortcut.
     portal->Activate("call");
-    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+    WAIT_ASSERT_EQ(window->Label_tm->text(), QStringLiteral("张三"));
 }
 
 TEST_F(PortalTest, ABindingAnsweredWithoutDescriptionsAsksForTheList) {
     WriteIni(kThreeNames);
     portal->describeInBind = false;
     StartWithPortal();
-    QTRY_COMPARE(window->Hotkeys().TriggerDescription(HotkeyAction::Countdown), std::string("Press F6"));
+    WAIT_ASSERT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Countdown), std::string("Press F6"));
     EXPECT_EQ(portal->CallsOf("ListShortcuts").size(), 1u);
     EXPECT_TRUE(messages.empty());
 }
@@ -297,7 +298,7 @@ TEST_F(PortalTest, TheSettingsDialogShowsWhatTheDesktopBound) {
     portal->refused = {"toggle"};
     StartWithPortal();
     portal->ChangeShortcuts({{"call", {{"trigger_description", "Meta+K"}}}});
-    QTRY_COMPARE(window->Hotkeys().TriggerDescription(HotkeyAction::Call), std::string("Meta+K"));
+    WAIT_ASSERT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Call), std::string("Meta+K"));
     QString shown, tip;
     uint16_t field = 0;
     WhenDialogOpens([&](QDialog* d) {
@@ -339,7 +340,7 @@ TEST_F(PortalTest, ChangingAHotkeyInTheDialogAsksTheDesktop) {
         EXPECT_NE(ReadIni().find("HotKey_Key=116"), std::string::npos);
         EXPECT_NE(ReadIni().find("HotKey_Shift=2"), std::string::npos);
         if (version >= 2) {
-            QTRY_COMPARE(portal->CallsOf("ConfigureShortcuts").size(), 1u);
+            WAIT_ASSERT_EQ(portal->CallsOf("ConfigureShortcuts").size(), 1u);
             EXPECT_EQ(portal->CallsOf("ConfigureShortcuts")[0].args.value(0).value<QDBusObjectPath>().path(),
                       portal->session);
             EXPECT_TRUE(messages.empty());
@@ -352,7 +353,7 @@ TEST_F(PortalTest, ChangingAHotkeyInTheDialogAsksTheDesktop) {
         QTest::qWait(100);
         EXPECT_EQ(portal->CallsOf("BindShortcuts").size(), 1u);
         portal->Activate("call");
-        QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+        WAIT_ASSERT_EQ(window->Label_tm->text(), QStringLiteral("张三"));
         window->close();
         window.reset();
     }
@@ -364,7 +365,7 @@ TEST_F(PortalTest, AChangeAfterTheHandOverGoesToTheKeyGrabs) {
     WriteIni(kThreeNames);
     StartWithPortal();
     portal->CloseSession();
-    QTRY_COMPARE(messages.size(), 1u);
+    WAIT_ASSERT_EQ(messages.size(), 1u);
     messages.clear();
     grabs->taken = {{116, 2}};
     WhenDialogOpens([](QDialog* d) {
@@ -380,7 +381,7 @@ TEST_F(PortalTest, AChangeAfterTheHandOverGoesToTheKeyGrabs) {
     EXPECT_EQ(portal->CallsOf("CreateSession").size(), 1u);
     EXPECT_EQ(portal->CallsOf("BindShortcuts").size(), 1u);
     grabs->Press(116, 1);
-    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+    WAIT_ASSERT_EQ(window->Label_tm->text(), QStringLiteral("张三"));
 }
 
 TEST_F(PortalTest, ClosingTheWindowClosesTheSession) {
@@ -388,7 +389,7 @@ TEST_F(PortalTest, ClosingTheWindowClosesTheSession) {
     StartWithPortal();
     window->close();
     window.reset();
-    QTRY_COMPARE(portal->CallsOf("Close").size(), 1u);
+    WAIT_ASSERT_EQ(portal->CallsOf("Close").size(), 1u);
 }
 
 // Which service start-up takes, by session type and portal.
