@@ -13,6 +13,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "vk_keys.h"
@@ -394,6 +396,62 @@ void PortalHotkeyService::ReportUnbound(const QList<QString>& ids, const bool* f
         e.description.clear();
         unbound.push_back(a.action);
     }
+    CheckKdeKeys(ids, std::move(unbound), 0);
+}
+
+// KDE's portal names the preferred key as the trigger also when it left the shortcut without
+// one (the key belongs to another shortcut there: Ctrl+F4 switches to desktop 4). Its
+// shortcut service, where it runs, says which keys are in force. It is asked, never started.
+void PortalHotkeyService::CheckKdeKeys(const QList<QString>& ids, std::vector<HotkeyAction> unbound,
+                                       int component) {
+    // The component is named after the session's token, with a prefix in later versions.
+    static const char* const kComponents[] = {"mivo", "token_mivo"};
+    if (component >= int(std::size(kComponents))) {
+        TellUnbound(std::move(unbound));
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"),
+        QStringLiteral("/component/") + QString::fromLatin1(kComponents[component]),
+        QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("allShortcutInfos"));
+    call.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, answerMs_), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, ids, unbound, component](QDBusPendingCallWatcher* w) mutable {
+                w->deleteLater();
+                const QDBusMessage reply = w->reply();
+                if (grabs_) return;
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                    // No such service, or no such component: the next name, else done.
+                    const bool noService = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
+                    CheckKdeKeys(ids, std::move(unbound), noService ? 99 : component + 1);
+                    return;
+                }
+                // a(ssssssaiai): names and contexts, then the keys in force and the defaults.
+                const QDBusArgument list = reply.arguments().front().value<QDBusArgument>();
+                list.beginArray();
+                while (!list.atEnd()) {
+                    QString id, ignored;
+                    QList<int> keys, defaults;
+                    list.beginStructure();
+                    list >> id;
+                    for (int i = 0; i < 5; ++i) list >> ignored;
+                    list >> keys >> defaults;
+                    list.endStructure();
+                    const HotkeyActionNames* info = FindShortcut(id);
+                    if (!info || !ids.contains(id) || !entries_[IndexOf(info->action)].wanted) continue;
+                    if (std::any_of(keys.begin(), keys.end(), [](int k) { return k != 0; })) continue;
+                    if (std::find(unbound.begin(), unbound.end(), info->action) != unbound.end()) continue;
+                    entries_[IndexOf(info->action)].description.clear();
+                    unbound.push_back(info->action);
+                }
+                list.endArray();
+                std::sort(unbound.begin(), unbound.end());
+                TellUnbound(std::move(unbound));
+            });
+}
+
+void PortalHotkeyService::TellUnbound(std::vector<HotkeyAction> unbound) {
     if (unbound.empty()) return;
     // The handler shows a message with its own event loop: not inside a D-Bus delivery.
     QTimer::singleShot(0, this, [this, unbound] {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hotkeys.h"
 
@@ -87,6 +88,9 @@ private:
     void TakeDescriptions(const QVariant& shortcuts, bool* found);
     // Tells the unbound handler which of `sent` are wanted and have no key.
     void ReportUnbound(const QList<QString>& sent, const bool* found);
+    // Adds the shortcuts KDE's shortcut service holds without a key, then tells them all.
+    void CheckKdeKeys(const QList<QString>& ids, std::vector<HotkeyAction> unbound, int component);
+    void TellUnbound(std::vector<HotkeyAction> unbound);
     // The portal cannot bind: the key grabs take every wanted combination.
     void FallBack();
     // Calls a method whose answer comes as a Response signal of a request object, and

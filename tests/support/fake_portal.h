@@ -38,9 +38,32 @@ inline const QDBusArgument& operator>>(const QDBusArgument& arg, Shortcut& s) {
     return arg;
 }
 
+// One shortcut of KDE's shortcut service: (ssssssaiai), of which the id and the keys in force
+// matter here.
+struct KdeShortcutInfo {
+    QString id;
+    QList<int> keys;
+};
+inline QDBusArgument& operator<<(QDBusArgument& arg, const KdeShortcutInfo& s) {
+    arg.beginStructure();
+    arg << s.id << s.id << QStringLiteral("mivo") << QStringLiteral("mivo") << QStringLiteral("default")
+        << QStringLiteral("Default Context") << s.keys << s.keys;
+    arg.endStructure();
+    return arg;
+}
+inline const QDBusArgument& operator>>(const QDBusArgument& arg, KdeShortcutInfo& s) {
+    QString ignored;
+    QList<int> defaults;
+    arg.beginStructure();
+    arg >> s.id >> ignored >> ignored >> ignored >> ignored >> ignored >> s.keys >> defaults;
+    arg.endStructure();
+    return arg;
+}
+
 }  // namespace mivo::test
 
 Q_DECLARE_METATYPE(mivo::test::Shortcut)
+Q_DECLARE_METATYPE(mivo::test::KdeShortcutInfo)
 
 namespace mivo::test {
 
@@ -48,6 +71,46 @@ inline ShortcutList ToShortcuts(const QVariant& v) {
     if (v.canConvert<QDBusArgument>()) return qdbus_cast<ShortcutList>(v.value<QDBusArgument>());
     return v.value<ShortcutList>();
 }
+
+// KDE's shortcut service as far as the program asks it: the keys in force of one component's
+// shortcuts (Qt key codes; an empty list or 0 for none), on a connection of its own.
+class FakeKdeShortcuts : public QDBusVirtualObject {
+public:
+    QString component = QStringLiteral("mivo");
+    std::map<QString, QList<int>> keys;
+    int asked = 0;
+
+    FakeKdeShortcuts() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-kde")) {
+        qDBusRegisterMetaType<KdeShortcutInfo>();
+        qDBusRegisterMetaType<QList<KdeShortcutInfo>>();
+        ok_ = bus_.registerVirtualObject(QStringLiteral("/component"), this, QDBusConnection::SubPath) &&
+              bus_.registerService(QStringLiteral("org.kde.kglobalaccel"));
+    }
+    ~FakeKdeShortcuts() override {
+        bus_.unregisterService(QStringLiteral("org.kde.kglobalaccel"));
+        bus_.unregisterObject(QStringLiteral("/component"), QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus("fake-kde");
+    }
+    bool Ok() const { return ok_; }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("allShortcutInfos") ||
+            message.path() != QStringLiteral("/component/") + component) {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+                                                     QStringLiteral("no such component")));
+            return true;
+        }
+        ++asked;
+        QList<KdeShortcutInfo> infos;
+        for (const auto& [id, inForce] : keys) infos.push_back({id, inForce});
+        connection.send(message.createReply(QVariant::fromValue(infos)));
+        return true;
+    }
+
+private:
+    QDBusConnection bus_;
+    bool ok_ = false;
+};
 
 class FakePortal : public QDBusVirtualObject {
 public:

@@ -185,6 +185,29 @@ TEST_F(PortalTest, ShortcutsBoundWithoutTheirKeysAreNamedTogether) {
     EXPECT_TRUE(window->Hotkeys().DesktopBinds());
 }
 
+// KDE's portal names the preferred key also for a shortcut it left without one (Ctrl+F4
+// belongs to "switch to desktop 4" there); KDE's shortcut service tells the keys in force,
+// under the component's name with or without the later prefix.
+TEST_F(PortalTest, AShortcutKdeKeepsWithoutItsKeyIsNamed) {
+    for (const char* component : {"mivo", "token_mivo"}) {
+        SCOPED_TRACE(component);
+        WriteIni(std::string("[set]\nHotKey_Shift=2\n") + (kThreeNames + 6));
+        test::FakeKdeShortcuts kde;
+        ASSERT_TRUE(kde.Ok());
+        kde.component = component;
+        kde.keys = {{"call", {0}}, {"toggle", {0x01000032}}, {"countdown", {0x01000034}}};
+        messages.clear();
+        StartWithPortal();
+        WAIT_ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "桌面没有为“随机点名”绑定按键。");
+        EXPECT_EQ(kde.asked, 1);
+        EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Call), "");
+        EXPECT_EQ(window->Hotkeys().TriggerDescription(HotkeyAction::Toggle), "Press F3");
+        window->close();
+        window.reset();
+    }
+}
+
 // A desktop that answers 2 and still names what it bound has bound it.
 TEST_F(PortalTest, AFailedAnswerThatNamesTheShortcutsKeepsThem) {
     WriteIni(kThreeNames);
