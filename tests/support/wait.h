@@ -8,8 +8,8 @@
 #define WAIT_ASSERT_TRUE(expr) \
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(expr); }, 5000)) << "waited for: " #expr
 
-#define WAIT_ASSERT_EQ(actual, expected)                                         \
-    do {                                                                         \
-        QTest::qWaitFor([&] { return bool((actual) == (expected)); }, 5000);     \
-        ASSERT_EQ(actual, expected);                                             \
+#define WAIT_ASSERT_EQ(actual, expected)                                           \
+    do {                                                                           \
+        (void)QTest::qWaitFor([&] { return bool((actual) == (expected)); }, 5000); \
+        ASSERT_EQ(actual, expected);                                               \
     } while (0)
