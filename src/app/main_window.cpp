@@ -32,6 +32,7 @@
 #include "../settings/values.h"
 #include "about_texts.h"
 #include "app_icon.h"
+#include "commands_hint.h"
 #include "kept_widget.h"
 #include "name_label.h"
 
@@ -327,6 +328,8 @@ void TFrmMain_mivo::ThickenNextNames() {
 void TFrmMain_mivo::RegisterHotKeys() {
     hotkeys_->SetHandler([this](uint16_t key, uint16_t mods) { HotKeyMessage(key, mods); });
     hotkeys_->SetFailureHandler([this](HotkeyAction action) { HotKeyFailed(action); });
+    hotkeys_->SetUnboundHandler([this](const std::vector<HotkeyAction>& actions) { HotKeysUnbound(actions); });
+    hotkeys_->SetFallbackHandler([this] { CommandsHintOnce(); });
     const std::pair<HotkeyAction, HotKeyGroup*> groups[] = {
         {HotkeyAction::Call, &state_.CallHotKey},
         {HotkeyAction::Toggle, &state_.ShowHideHotKey},
@@ -344,23 +347,27 @@ void TFrmMain_mivo::RegisterHotKeys() {
     }
 }
 
-// A binding the desktop refused or took back reads as a taken combination.
+// A combination another program holds, told after registration had returned.
 void TFrmMain_mivo::HotKeyFailed(HotkeyAction action) {
     PlainMessage(NamesOf(action).taken);
+}
+
+// The desktop keeps these shortcuts without a key: named in one message.
+void TFrmMain_mivo::HotKeysUnbound(const std::vector<HotkeyAction>& actions) {
+    std::string names;
+    for (HotkeyAction action : actions) names += std::string("“") + NamesOf(action).description + "”";
+    PlainMessage("桌面没有为" + names + "绑定按键。");
 }
 
 void TFrmMain_mivo::CommandsHintOnce() {
     bool shown = false;
     Guarded(nullptr, [&] { shown = IniFile(SettingsFile()).ReadBool("set", "waylandhint", false); });
     if (shown) return;
-    QString program = QCoreApplication::applicationFilePath();
-    if (program.contains(QLatin1Char(' '))) program = QLatin1Char('"') + program + QLatin1Char('"');
-    Hint(QStringLiteral("在 Wayland 会话中，全局热键只在 X11 窗口有焦点时起作用，这个桌面也没有提供"
-                        "全局快捷键服务。\n请在桌面的键盘设置中为下面三个命令设置快捷键：\n"
-                        "%1 --call（随机点名）\n%1 --toggle（显示或隐藏窗体）\n"
-                        "%1 --countdown（倒计时）")
-             .arg(program)
-             .toStdString());
+    const QString text = CommandsHintText(
+        QCoreApplication::applicationFilePath(), qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+        {&state_.CallHotKey, &state_.ShowHideHotKey, &state_.CountdownHotKey});
+    ShowIcons();
+    ShowCopyableHint(isVisible() ? this : nullptr, text);
     Guarded(nullptr, [this] { IniFile(SettingsFile()).WriteBool("set", "waylandhint", true); });
 }
 

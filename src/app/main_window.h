@@ -147,6 +147,7 @@ private:
     void N7Toggled();
     void RegisterHotKeys();
     void HotKeyFailed(HotkeyAction action);
+    void HotKeysUnbound(const std::vector<HotkeyAction>& actions);
     void CommandsHintOnce();
     // The program's icon and the tray icon, after the window's first frame, or at once
     // when a start-up message is about to be shown.
