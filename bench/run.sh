@@ -10,7 +10,7 @@
 #   --runs N       runs of each figure (default 5)
 #   --idle S       length of the idle windows (default 60)
 #   --only LIST    comma-separated among startup,bigstart,hotkey,flash,idle,clock,countdown,
-#                  scale,detection,editor,hugesize
+#                  scale,detection,editor,hugesize,wakeups
 #   --tree DIR     the source tree to build and measure (default: the one holding bench/)
 #   --build DIR    build folder (default: TREE/build-bench)
 #   --out DIR      results (default: bench/out)
@@ -24,7 +24,7 @@ idle=60
 presses=400
 flash_calls=5
 countdown_runs=""
-only=startup,bigstart,hotkey,flash,idle,clock,countdown,scale,detection,editor,hugesize
+only=startup,bigstart,hotkey,flash,idle,clock,countdown,scale,detection,editor,hugesize,wakeups
 
 while [ $# -gt 0 ]; do
     case $1 in
@@ -85,6 +85,11 @@ fi
 if [[ ",$only," == *",hugesize,"* ]]; then
     echo "== memory with a huge stored size: $runs runs" >&2
     bash "$tree/tests/env/with-session.sh" bash "$bench/hugesize.sh" "$runs" "$raw/hugesize.tsv"
+fi
+
+if [[ ",$only," == *",wakeups,"* ]]; then
+    echo "== wake-ups of the whole process after a call: $runs runs of ${idle} s" >&2
+    bash "$tree/tests/env/with-session.sh" bash "$bench/wakeups.sh" "$MIVO" "$runs" "$idle" "$raw/wakeups.tsv" >/dev/null
 fi
 
 if [[ ",$only," == *",detection,"* ]]; then

@@ -32,6 +32,7 @@
 #include "../settings/values.h"
 #include "about_texts.h"
 #include "app_icon.h"
+#include "commands_hint.h"
 #include "kept_widget.h"
 #include "name_label.h"
 
@@ -126,7 +127,13 @@ TFrmMain_mivo::TFrmMain_mivo(MainWindowServices services)
     roll_ = std::make_unique<RollCall>(state_, *scheduler_, *this);
     roll_->UseSettings([this] { return SettingsFile(); });
     windowState_ = services_.windowState ? std::move(services_.windowState) : CreateWindowState();
-    kept_ = std::make_unique<KeptWidget>(*this, [this](bool shown) { ShowTwin(shown); });
+    kept_ = std::make_unique<KeptWidget>(*this, *windowState_, [this](bool shown) { ShowTwin(shown); });
+    // Told at once, also while a screen is being taken away: the keeper only notes it, and
+    // looks at the screens once the events now waiting have been handled.
+    kept_->WatchScreens([this] {
+        keeper_->ScreensChanged();
+        ScheduleShape();
+    });
     keeperClock_ = std::make_unique<QtScheduler>();
     keeper_ = std::make_unique<WindowKeeper>(*kept_, *windowState_, *keeperClock_);
 
@@ -333,6 +340,8 @@ void TFrmMain_mivo::ThickenNextNames() {
 void TFrmMain_mivo::RegisterHotKeys() {
     hotkeys_->SetHandler([this](uint16_t key, uint16_t mods) { HotKeyMessage(key, mods); });
     hotkeys_->SetFailureHandler([this](HotkeyAction action) { HotKeyFailed(action); });
+    hotkeys_->SetUnboundHandler([this](const std::vector<HotkeyAction>& actions) { HotKeysUnbound(actions); });
+    hotkeys_->SetFallbackHandler([this] { CommandsHintOnce(); });
     const std::pair<HotkeyAction, HotKeyGroup*> groups[] = {
         {HotkeyAction::Call, &state_.CallHotKey},
         {HotkeyAction::Toggle, &state_.ShowHideHotKey},
@@ -350,23 +359,27 @@ void TFrmMain_mivo::RegisterHotKeys() {
     }
 }
 
-// A binding the desktop refused or took back reads as a taken combination.
+// A combination another program holds, told after registration had returned.
 void TFrmMain_mivo::HotKeyFailed(HotkeyAction action) {
     PlainMessage(NamesOf(action).taken);
+}
+
+// The desktop keeps these shortcuts without a key: named in one message.
+void TFrmMain_mivo::HotKeysUnbound(const std::vector<HotkeyAction>& actions) {
+    std::string names;
+    for (HotkeyAction action : actions) names += std::string("“") + NamesOf(action).description + "”";
+    PlainMessage("桌面没有为" + names + "绑定按键。");
 }
 
 void TFrmMain_mivo::CommandsHintOnce() {
     bool shown = false;
     Guarded(nullptr, [&] { shown = IniFile(SettingsFile()).ReadBool("set", "waylandhint", false); });
     if (shown) return;
-    QString program = QCoreApplication::applicationFilePath();
-    if (program.contains(QLatin1Char(' '))) program = QLatin1Char('"') + program + QLatin1Char('"');
-    Hint(QStringLiteral("在 Wayland 会话中，全局热键只在 X11 窗口有焦点时起作用，这个桌面也没有提供"
-                        "全局快捷键服务。\n请在桌面的键盘设置中为下面三个命令设置快捷键：\n"
-                        "%1 --call（随机点名）\n%1 --toggle（显示或隐藏窗体）\n"
-                        "%1 --countdown（倒计时）")
-             .arg(program)
-             .toStdString());
+    const QString text = CommandsHintText(
+        QCoreApplication::applicationFilePath(), qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+        {&state_.CallHotKey, &state_.ShowHideHotKey, &state_.CountdownHotKey});
+    ShowIcons();
+    ShowCopyableHint(isVisible() ? this : nullptr, text);
     Guarded(nullptr, [this] { IniFile(SettingsFile()).WriteBool("set", "waylandhint", true); });
 }
 
@@ -630,10 +643,7 @@ void TFrmMain_mivo::ShowTwin(bool shown) {
 
 void TFrmMain_mivo::SyncTwin() {
     twin_->setGeometry(geometry());
-    if (mask().isEmpty())
-        twin_->clearMask();
-    else
-        twin_->setMask(mask());
+    SetWindowShape(twin_.get(), windowShape_ ? &*windowShape_ : nullptr);
     if (alphaLook_) SetInputRegion(twin_.get(), inputRegion_ ? &*inputRegion_ : nullptr);
     if (!alphaLook_) SetColorKey(twin_.get(), SeeThrough(), ToQColor(windowColor_));
     twin_->update();
@@ -643,7 +653,10 @@ void TFrmMain_mivo::SyncTwin() {
 }
 
 void TFrmMain_mivo::ApplyShape() {
+    // Closed, the window has no native window, and none is made for a shape.
+    if (!internalWinId()) return;
     if (alphaLook_) {
+        windowShape_.reset();
         // The pixels in the window colour are clear; they and only they let the mouse through.
         if (!mask().isEmpty()) clearMask();
         update();
@@ -652,14 +665,7 @@ void TFrmMain_mivo::ApplyShape() {
             SetInputRegion(this, nullptr);
             return;
         }
-        // Drawn over the window colour, so that the region is every pixel of another colour.
-        QImage image(size(), QImage::Format_RGB32);
-        image.fill(ToQColor(windowColor_));
-        render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        QImage bits = image.createMaskFromColor(ToQColor(windowColor_).rgb(), Qt::MaskOutColor);
-        bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-        QRegion input(QBitmap::fromImage(bits));
-        if (input.isEmpty()) input = QRegion(-1, -1, 1, 1);
+        const QRegion input = TextRegion();
         inputRegion_ = input;
         SetInputRegion(this, &input);
         return;
@@ -667,19 +673,39 @@ void TFrmMain_mivo::ApplyShape() {
     // Where the window system has a colour key of its own, it keys out the window colour.
     if (SetColorKey(this, SeeThrough(), ToQColor(windowColor_))) return;
     if (!SeeThrough()) {
-        if (!mask().isEmpty()) clearMask();
+        windowShape_.reset();
+        SetWindowShape(this, nullptr);
         return;
     }
     // Everything in the window colour vanishes: the shape is every pixel of another colour.
-    const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QColor key = ToQColor(windowColor_);
-    QImage bits = image.createMaskFromColor(key.rgb(), Qt::MaskOutColor);
+    const QRegion shape = TextRegion();
+    windowShape_ = shape;
+    SetWindowShape(this, &shape);
+}
+
+// Every pixel of the window in another colour than the window colour, in the window system's
+// pixels: the window drawn at its scale over the window colour, as the screen shows it. (The
+// toolkit would scale a region of its own pixels by rounding each rectangle, which leaves
+// gaps and overlaps at a scale such as 1.25.)
+QRegion TFrmMain_mivo::TextRegion() {
+    QImage image(kept_->DeviceSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatioF());
+    image.fill(ToQColor(windowColor_));
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage bits = image.createMaskFromColor(ToQColor(windowColor_).rgb(), Qt::MaskOutColor);
+    bits.setDevicePixelRatio(1);
     // Bit 1 (a pixel of another colour) must read as a set pixel of the bitmap.
     bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    QRegion shape(QBitmap::fromImage(bits));
+    QRegion region(QBitmap::fromImage(bits));
     // An empty region would mean no shape at all; a region off the window shows nothing.
-    if (shape.isEmpty()) shape = QRegion(-1, -1, 1, 1);
-    setMask(shape);
+    if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
+    return region;
+}
+
+bool TFrmMain_mivo::event(QEvent* event) {
+    // A new native window (the border switched) has no shape yet.
+    if (event->type() == QEvent::WinIdChange) ScheduleShape();
+    return QWidget::event(event);
 }
 
 // ---- mouse and keys ----

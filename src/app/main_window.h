@@ -28,6 +28,8 @@ class QSystemTrayIcon;
 
 namespace mivo {
 
+class KeptWidget;
+
 // The services the window uses; the program passes the real ones, tests their own.
 struct MainWindowServices {
     SettingsLocation settings;  // set.ini of this run, for the window and its dialogs
@@ -127,6 +129,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -151,11 +154,13 @@ private:
     // A press, move or release of the left button over a label (or over the twin): a click
     // on the big label calls, a movement drags the window. False: not one of these.
     bool NameMouse(QWidget* label, QMouseEvent* event, bool onTwin);
+    QRegion TextRegion();
     void ApplyLabelColors();
     void N5Toggled();
     void N7Toggled();
     void RegisterHotKeys();
     void HotKeyFailed(HotkeyAction action);
+    void HotKeysUnbound(const std::vector<HotkeyAction>& actions);
     void CommandsHintOnce();
     // The program's icon and the tray icon, after the window's first frame, or at once
     // when a start-up message is about to be shown.
@@ -192,11 +197,12 @@ private:
     // The window's negotiation with the manager, its waits on a clock of their own (real
     // time also where the roll call's timers run in virtual time).
     std::unique_ptr<WindowState> windowState_;
-    std::unique_ptr<KeptWindow> kept_;
+    std::unique_ptr<KeptWidget> kept_;
     std::unique_ptr<QtScheduler> keeperClock_;
     std::unique_ptr<WindowKeeper> keeper_;
     std::unique_ptr<TwinWindow> twin_;
     std::optional<QRegion> inputRegion_;  // the part that takes the mouse, in the alpha look
+    std::optional<QRegion> windowShape_;  // the window's shape, in the see-through look without alpha
     // Mouse on the labels: a press that moves drags, one that does not is a click.
     bool pressed_ = false;
     bool dragged_ = false;

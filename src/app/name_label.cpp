@@ -1,6 +1,7 @@
 #include "name_label.h"
 
 #include <QCache>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHashFunctions>
 #include <QtMath>
@@ -138,17 +139,59 @@ bool NameLabel::NeedsOwnBold(const QRawFont& face) {
     return weightClass > 0 && weightClass < 600;
 }
 
+namespace {
+
+// How wide `text` is drawn in `font`, laid out as the label lays it out (centred by its
+// advance): the width it needs for its ink to stay inside, bold thickened by a 24th of the
+// size included.
+qreal NeededWidth(const QString& text, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal thick = font.bold() ? QFontInfo(font).pixelSize() / 24.0 + 2 : 0;
+    qreal needed = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.isEmpty()) continue;
+        const qreal advance = metrics.horizontalAdvance(line);
+        const QRectF ink = metrics.boundingRect(line);
+        // Centred by its advance, the ink reaches out as far on the other side.
+        needed = std::max({needed, advance, advance - 2 * ink.left() + thick, 2 * ink.right() - advance + thick});
+    }
+    return needed;
+}
+
+}  // namespace
+
+QFont NameLabel::DrawnFont(const QString& text) const {
+    const QFont f = font();
+    const int width = contentsRect().width();
+    if (text == fittedText_ && f == fittedFor_ && width == fittedWidth_) return fitted_;
+    fittedText_ = text;
+    fittedFor_ = f;
+    fittedWidth_ = width;
+    fitted_ = f;
+    if (text.isEmpty() || width <= 0 || NeededWidth(text, f) <= width) return fitted_;
+    // Smaller in proportion, then a pixel at a time while hinting still leaves it too wide.
+    const int chosen = QFontInfo(f).pixelSize();
+    int pixels = std::max(kSmallestFitted, int(chosen * width / NeededWidth(text, f)));
+    QFont smaller = f;
+    for (;; --pixels) {
+        smaller.setPixelSize(std::min(pixels, chosen));
+        if (pixels <= kSmallestFitted || NeededWidth(text, smaller) <= width) break;
+    }
+    fitted_ = smaller;
+    return fitted_;
+}
+
 void NameLabel::paintEvent(QPaintEvent* event) {
     KeepPoolThreadsAsleep();  // a big name's image is drawn on the pool's threads too
-    const QFont f = font();
+    const QFont f = DrawnFont(text());
     if (!f.bold() || text().isEmpty()) {
-        QLabel::paintEvent(event);
+        PaintPlain(event, f);
         return;
     }
-    const Look look = CurrentLook();
+    const Look look = CurrentLook(text());
     if (!(look == drawn_)) Draw(look);
     if (!ownBold_) {
-        QLabel::paintEvent(event);  // the toolkit's bold shows: draw as any label does
+        PaintPlain(event, f);  // the toolkit's bold shows: draw as any label does
         return;
     }
     if (image_.isNull()) return;
@@ -156,8 +199,20 @@ void NameLabel::paintEvent(QPaintEvent* event) {
     painter.drawImage(imageAt_, image_);
 }
 
-NameLabel::Look NameLabel::CurrentLook() const {
-    return {text(), font(), palette().color(foregroundRole()), size(),
+void NameLabel::PaintPlain(QPaintEvent* event, const QFont& drawn) {
+    if (drawn == font()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As the label draws plain text, in the fitted font.
+    QPainter painter(this);
+    painter.setFont(drawn);
+    style()->drawItemText(&painter, contentsRect(), int(QStyle::visualAlignment(layoutDirection(), alignment())),
+                          palette(), isEnabled(), text(), foregroundRole());
+}
+
+NameLabel::Look NameLabel::CurrentLook(const QString& text) const {
+    return {text, DrawnFont(text), palette().color(foregroundRole()), size(),
             QStyle::visualAlignment(layoutDirection(), alignment()), devicePixelRatioF()};
 }
 
@@ -280,8 +335,7 @@ void NameLabel::ThickenAhead(QStringList texts) {
         connect(&aheadTimer_, &QTimer::timeout, this, [this] { ThickenNext(); });
     }
     // The same texts for the same look (the clock's tick, a flash): begun or done already.
-    Look look = CurrentLook();
-    look.text.clear();
+    Look look = CurrentLook(QString());
     look.color = QColor();
     if (texts == aheadGiven_ && look == aheadLook_) return;
     aheadGiven_ = texts;
@@ -296,8 +350,7 @@ void NameLabel::ThickenNext() {
     QCache<ThickGlyphKey, ThickGlyph>& cache = ThickGlyphs();
     // The glyphs of the next text not kept yet, as the label would place them now.
     while (aheadGlyphs_.empty() && !ahead_.isEmpty()) {
-        Look look = CurrentLook();
-        look.text = ahead_.takeFirst();
+        Look look = CurrentLook(ahead_.takeFirst());
         if (!look.font.bold() || look.text.isEmpty()) continue;
         QPointF origin;
         const QList<QGlyphRun> runs = VisibleRuns(look, &origin);

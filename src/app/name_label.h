@@ -4,6 +4,10 @@
 // pixels); larger text is filled from the plain outlines and comes out regular. This label
 // thickens those outlines itself: each glyph once, kept as coverage, and each text, font,
 // colour and size once, as an image it paints from until one of them changes.
+//
+// A text wider than the label in its font (a long name at a large size) is drawn in the same
+// face just small enough to fit the label's width, never larger than the font, and not below
+// kSmallestFitted pixels; the label's font itself stays as it was set.
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -38,6 +42,10 @@ public:
     void ThickenAhead(QStringList texts);
     bool ThickeningAhead() const { return aheadTimer_.isActive(); }
 
+    // The font `text` is drawn in on this label as it is now.
+    QFont DrawnFont(const QString& text) const;
+    static constexpr int kSmallestFitted = 6;
+
     // For tests: outlines thickened so far by every label, and the kept glyphs dropped.
     static long ThickenedGlyphs();
     static void DropKeptGlyphs();
@@ -56,12 +64,19 @@ private:
         qreal pixelRatio = 0;
         bool operator==(const Look&) const = default;
     };
-    Look CurrentLook() const;
+    void PaintPlain(QPaintEvent* event, const QFont& drawn);
+    // How `text` is drawn now: the font fitted to the width for that text.
+    Look CurrentLook(const QString& text) const;
     // The glyph runs of look's text that can be seen, and the top left of its first line.
     static QList<QGlyphRun> VisibleRuns(const Look& look, QPointF* origin);
     // Lays the text out and, when it needs our own bold, draws it into image_.
     void Draw(const Look& look);
     void ThickenNext();
+
+    // The last fitted font, for the text, font and width it was fitted for.
+    mutable QString fittedText_;
+    mutable QFont fittedFor_, fitted_;
+    mutable int fittedWidth_ = -1;
 
     Look drawn_;          // the look image_ and ownBold_ were made for
     bool ownBold_ = false;

@@ -2,6 +2,7 @@
 
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <cmath>
 
 namespace mivo {
 
@@ -11,11 +12,18 @@ namespace {
 // manager to hold its icon and all its buttons (IceWM's five buttons and menu need 158
 // pixels, KWin's Breeze 135, the others less), and no lower than a title bar with a strip of
 // the window under it. Where the manager's frame alone is higher, the client area is the
-// smallest the manager gives.
+// smallest the manager gives. In logical pixels, like set.ini's sizes.
 constexpr QSize kSmallestOuter(160, 40);
 
 // How long the manager has to answer an unmap or an iconify.
 constexpr int32_t kAnswerWaitMs = 1000;
+
+// How long the manager has, after the screens changed, to place the window on them itself
+// (KWin moves a window onto the screens that are left).
+constexpr int32_t kScreensSettleMs = 1000;
+
+// A title bar of a height the manager has not said yet.
+constexpr int kPresumedTitle = 20;
 
 // Runs a wait from now, also when it was already running.
 void Restart(Timer& wait) {
@@ -23,14 +31,53 @@ void Restart(Timer& wait) {
     wait.Start();
 }
 
+// A number scaled and rounded to the nearest whole pixel (halves away from zero), in a range
+// any coordinate fits.
+int64_t Scaled(int64_t v, double by) { return std::llround(double(v) * by); }
+
+QRect LogicalRect(const ScreenArea& s) {
+    return QRect(s.rect.topLeft(), QSize(int(Scaled(s.rect.width(), 1 / s.ratio)), int(Scaled(s.rect.height(), 1 / s.ratio))));
+}
+
+// The screen the point lies on, else the nearest one; `rect` gives a screen's rectangle in the
+// point's pixels.
+template <class F>
+ScreenArea ScreenAt(const std::vector<ScreenArea>& screens, QPoint at, F rect) {
+    if (screens.empty()) return {};
+    auto distance = [&](const ScreenArea& s) {
+        const QRect r = rect(s);
+        const int64_t dx = at.x() < r.left() ? r.left() - at.x() : at.x() > r.right() ? at.x() - r.right() : 0;
+        const int64_t dy = at.y() < r.top() ? r.top() - at.y() : at.y() > r.bottom() ? at.y() - r.bottom() : 0;
+        return dx * dx + dy * dy;
+    };
+    return *std::min_element(screens.begin(), screens.end(),
+                             [&](const ScreenArea& a, const ScreenArea& b) { return distance(a) < distance(b); });
+}
+
+// How far [at, at + length) must move to overlap [from, from + room) by `need`: as little as
+// it can.
+int Shift(int at, int length, int from, int room, int need) {
+    const int lowest = from + need - length;
+    const int highest = std::max(lowest, from + room - need);
+    return std::clamp(at, lowest, highest) - at;
+}
+
 }  // namespace
 
 WindowKeeper::WindowKeeper(KeptWindow& window, WindowState& manager, Scheduler& clock)
-    : window_(window), manager_(manager), withdrawWait_(clock, kAnswerWaitMs), iconifyWait_(clock, kAnswerWaitMs) {
+    : window_(window),
+      manager_(manager),
+      withdrawWait_(clock, kAnswerWaitMs),
+      iconifyWait_(clock, kAnswerWaitMs),
+      screensSettle_(clock, kScreensSettleMs) {
     withdrawWait_.SetHandler([this] { WithdrawTimedOut(); });
     iconifyWait_.SetHandler([this] {
         iconifyWait_.Stop();
         IconifyIgnored();
+    });
+    screensSettle_.SetHandler([this] {
+        screensSettle_.Stop();
+        Rescue();
     });
 }
 
@@ -44,53 +91,149 @@ WindowState::Events WindowKeeper::Events() {
 
 // ---- device and logical pixels ----
 
-// The manager measures in the X server's pixels, the toolkit's rectangles (the window's and
-// the screens') are logical pixels. Every quantity that passes between the two passes here;
-// for now one device pixel is taken for one logical pixel.
-std::optional<QMargins> WindowKeeper::ManagerFrame() const { return manager_.FrameExtents(); }
+// The window, its frame, the screens and the manager's answers are all in the window system's
+// (device) pixels. set.ini's numbers are the toolkit's (logical) pixels, as they are at 100 %:
+// the place counted from the top left of the screen the window's top left is on, in that
+// screen's scale, and the size in the same scale. They cross here, when they are read and when
+// they are written; so does the smallest window's size.
 
-QRect WindowKeeper::ToManager(const QRect& client) const { return client; }
+ScreenArea WindowKeeper::ScreenAtLogical(QPoint at) const { return ScreenAt(window_.Screens(), at, LogicalRect); }
+
+ScreenArea WindowKeeper::ScreenAtDevice(QPoint at) const {
+    return ScreenAt(window_.Screens(), at, [](const ScreenArea& s) { return s.rect; });
+}
+
+std::array<int32_t, 4> WindowKeeper::Logical(const QRect& outer) const {
+    const ScreenArea s = ScreenAtDevice(outer.topLeft());
+    const QPoint o = s.rect.topLeft();
+    return {int32_t(o.x() + Scaled(outer.x() - o.x(), 1 / s.ratio)), int32_t(o.y() + Scaled(outer.y() - o.y(), 1 / s.ratio)),
+            int32_t(Scaled(outer.width(), 1 / s.ratio)), int32_t(Scaled(outer.height(), 1 / s.ratio))};
+}
 
 // ---- start-up and shutdown ----
 
 void WindowKeeper::PlaceAtStart(const WindowSettings& stored) {
-    storedPlace_[0] = stored.left;
-    storedPlace_[1] = stored.top;
-    storedPlace_[2] = stored.width;
-    storedPlace_[3] = stored.height;
+    storedPlace_ = {stored.left, stored.top, stored.width, stored.height};
     // The size is cut to what the screens show (a bigger window shows nothing more and its
     // back buffer would take gigabytes), the place to what an X window can have. A width or
     // height of 0 or less is that of the smallest window, at the stored place.
-    QRect screens = window_.Screens();
+    QRect screens;
+    for (const ScreenArea& s : window_.Screens()) screens |= s.rect;
     if (screens.isEmpty()) screens = QRect(0, 0, 32767, 32767);
+    const ScreenArea screen = ScreenAtLogical(QPoint(std::clamp<int32_t>(stored.left, -32768, 32767),
+                                                     std::clamp<int32_t>(stored.top, -32768, 32767)));
+    ratio_ = screen.ratio;
+    const QPoint o = screen.rect.topLeft();
+    auto place = [&](int32_t v, int from) {
+        return int(std::clamp<int64_t>(from + Scaled(int64_t(v) - from, ratio_), -32768, 32767));
+    };
+    const QPoint at(place(stored.left, o.x()), place(stored.top, o.y()));
     // A size past the screens ends where they end, seen from the stored place (managers
     // push a window wider than the room it has back onto the screen).
-    auto size = [](int32_t v, int64_t at, int from, int length, int smallest) {
-        if (v <= 0) return smallest;
-        if (v <= length) return int(v);
+    auto size = [&](int32_t v, int at, int from, int length, int smallest) {
+        if (v <= 0) return int(Scaled(smallest, ratio_));
+        const int64_t scaled = Scaled(v, ratio_);
+        if (scaled <= length) return int(scaled);
         const int64_t room = at >= from && at < int64_t(from) + length ? int64_t(from) + length - at : length;
         return int(room);
     };
-    auto place = [](int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); };
-    SetOuterGeometry(QRect(place(stored.left), place(stored.top),
-                           size(stored.width, stored.left, screens.x(), screens.width(), kSmallestOuter.width()),
-                           size(stored.height, stored.top, screens.y(), screens.height(), kSmallestOuter.height())));
+    const QRect outer(at, QSize(size(stored.width, at.x(), screens.x(), screens.width(), kSmallestOuter.width()),
+                                size(stored.height, at.y(), screens.y(), screens.height(), kSmallestOuter.height())));
+    // A place where the window could not be reached (its screen unplugged since) is left for
+    // the nearest one, as little as needed; set.ini keeps the place read.
+    SetOuterGeometry(Reached(outer));
 }
 
 void WindowKeeper::StorePlace(WindowSettings& w) const {
-    if (!userGeometry_) {
-        // Not moved or resized: what set.ini said, also where the window could not have it.
-        w.left = storedPlace_[0];
-        w.top = storedPlace_[1];
-        w.width = storedPlace_[2];
-        w.height = storedPlace_[3];
+    // Not moved or resized by the user: what set.ini said, also where the window could not
+    // have it; moved off a screen that went away: where the teacher had it.
+    std::array<int32_t, 4> place = storedPlace_;
+    if (teacherPlace_)
+        place = *teacherPlace_;
+    else if (userGeometry_)
+        place = Logical(OuterGeometry());
+    w.left = place[0];
+    w.top = place[1];
+    w.width = place[2];
+    w.height = place[3];
+}
+
+// ---- screens ----
+
+int WindowKeeper::TitleHeight() const {
+    if (frameKnown_) return extents_.top();
+    return window_.Frameless() ? 0 : int(Scaled(kPresumedTitle, ratio_));
+}
+
+// Enough of the window to take hold of it is on a screen: its title bar's buttons (a strip as
+// wide as the smallest window, the whole title bar high), or without a title bar most of the
+// name (three quarters of the window each way; the name is drawn in the middle, as wide as the
+// window at most). A window partly off the edge that shows that much stays where it is;
+// another goes to the nearest screen, as little as needed.
+QRect WindowKeeper::Reached(const QRect& outer) const {
+    const std::vector<ScreenArea> screens = window_.Screens();
+    const int title = TitleHeight();
+    const QRect client = outer.marginsRemoved(frameKnown_ ? extents_ : QMargins());
+    std::optional<QPoint> best;
+    for (const ScreenArea& s : screens) {
+        const QRect& r = s.rect;
+        QPoint move;
+        if (title > 0) {
+            const int need = std::min({outer.width(), int(Scaled(kSmallestOuter.width(), s.ratio)), r.width()});
+            move = QPoint(Shift(outer.x(), outer.width(), r.x(), r.width(), need),
+                          Shift(outer.y(), title, r.y(), r.height(), std::min(title, r.height())));
+        } else {
+            auto most = [](int length, int room) { return std::min((3 * length + 3) / 4, room); };
+            move = QPoint(Shift(client.x(), client.width(), r.x(), r.width(), most(client.width(), r.width())),
+                          Shift(client.y(), client.height(), r.y(), r.height(), most(client.height(), r.height())));
+        }
+        if (!best || move.manhattanLength() < best->manhattanLength()) best = move;
+    }
+    return best ? outer.translated(*best) : outer;
+}
+
+void WindowKeeper::ScreensChanged() {
+    // At once: the manager's answer to the new screens may be the next thing the window hears.
+    Restart(screensSettle_);
+    window_.Later([this] { Rescale(); });
+}
+
+// A window on a screen of another scale than its size was made for keeps its logical size.
+void WindowKeeper::Rescale() {
+    const QRect outer = OuterGeometry();
+    const double now = ScreenAtDevice(outer.topLeft()).ratio;
+    if (now == ratio_) return;
+    const double before = ratio_;
+    ratio_ = now;
+    if (window_.Maximized()) return;
+    MoveTo(QRect(outer.topLeft(), QSize(int(Scaled(outer.width(), now / before)), int(Scaled(outer.height(), now / before)))));
+}
+
+void WindowKeeper::Rescue() {
+    if (window_.Maximized()) return;  // the manager keeps it on a screen of its own
+    const QRect outer = OuterGeometry();
+    const QRect reached = Reached(outer);
+    if (reached == outer) return;
+    KeepTeacherPlace(outer);
+    MoveTo(reached);
+}
+
+void WindowKeeper::KeepTeacherPlace(const std::optional<QRect>& outerBefore) {
+    if (teacherPlace_) return;
+    if (!userGeometry_)
+        teacherPlace_ = storedPlace_;
+    else if (outerBefore)
+        teacherPlace_ = Logical(*outerBefore);
+}
+
+// The program's own place for the window: at once on the screen, else where it shows next.
+void WindowKeeper::MoveTo(const QRect& outer) {
+    if (window_.Visible() && !window_.Minimized()) {
+        SetOuterGeometry(outer);
         return;
     }
-    const QRect outer = OuterGeometry();
-    w.left = outer.x();
-    w.top = outer.y();
-    w.width = outer.width();
-    w.height = outer.height();
+    if (target_) target_ = outer;
+    placed_ = outer;
 }
 
 // ---- visibility ----
@@ -347,8 +490,11 @@ void WindowKeeper::FitToTarget() {
     if (!target_ || awaitingWithdraw_) return;
     // Only the manager's own word on the frame counts; until it has spoken the frame it
     // last gave (none at first) stands in, and its answer fits the window again.
-    const std::optional<QMargins> frame = ManagerFrame();
-    if (frame) extents_ = *frame;
+    const std::optional<QMargins> frame = manager_.FrameExtents();
+    if (frame) {
+        extents_ = *frame;
+        frameKnown_ = true;
+    }
     // The client rectangle is placed exactly; the frame goes around it.
     const QRect client = target_->marginsRemoved(extents_);
     const QRect wanted(client.x(), client.y(), std::max(1, client.width()), std::max(1, client.height()));
@@ -376,7 +522,7 @@ void WindowKeeper::FitToTarget() {
         asked = true;
         window_.SetNativeGeometry(wanted);
     }
-    if (asked) manager_.NoteConfigureAsked();
+    if (asked) manager_.NoteConfigureAsked(wanted);
     if (frame && window_.Visible() && mapped_ && !window_.Minimized()) {
         placed_ = *target_;
         target_.reset();
@@ -385,7 +531,7 @@ void WindowKeeper::FitToTarget() {
 
 void WindowKeeper::FrameChanged() {
     if (awaitingWithdraw_) return;
-    const std::optional<QMargins> frame = ManagerFrame();
+    const std::optional<QMargins> frame = manager_.FrameExtents();
     if (!frame || (!target_ && *frame == extents_)) return;
     // A frame of another size (a look switched, a manager that drops the frame of a shaped
     // window) leaves the outer place and size as they were. Not so the frame of a maximize,
@@ -444,7 +590,7 @@ void WindowKeeper::NoteGeometry() {
     const bool acrossKept =
         (alone == Qt::Vertical && now.x() == askedClient_.x() && now.width() == askedClient_.width()) ||
         (alone == Qt::Horizontal && now.y() == askedClient_.y() && now.height() == askedClient_.height());
-    if (manager_.ConfigureAnswersRequest(ToManager(now)) || acrossKept) {
+    if (manager_.ConfigureAnswersRequest(now) || acrossKept) {
         // The manager's own place or size for what was asked (it keeps a window as big as
         // the screens on them, or makes it as high as the screen): where the window is now,
         // and what later configures are measured against, but not the user's doing.
@@ -457,8 +603,21 @@ void WindowKeeper::NoteGeometry() {
         return;
     }
     if (!target_ && window_.Visible() && !window_.Maximized() && !window_.Minimized() && mapped_) {
+        const std::optional<QRect> before = placed_;
+        placed_ = now.marginsAdded(extents_);
+        if (screensSettle_.Running()) {
+            // The manager's own answer to the new screens: where the window is now, but not the
+            // teacher's place.
+            KeepTeacherPlace(before);
+            askedClient_ = now;
+            earlierPlaces_.clear();
+            earlierSizes_.clear();
+            return;
+        }
         userGeometry_ = true;
-        placed_ = window_.Geometry().marginsAdded(extents_);
+        teacherPlace_.reset();
+        // Taken to a screen of another scale, it keeps its logical size there.
+        Rescale();
     }
 }
 

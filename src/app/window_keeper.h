@@ -5,6 +5,7 @@
 // KeptWindow and the manager through WindowState, and needs no widget of its own.
 #include <QMargins>
 #include <QRect>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,8 +17,16 @@
 
 namespace mivo {
 
+// A screen as the window system counts it: its rectangle, and how many of those pixels one of
+// the toolkit's (logical) pixels takes there.
+struct ScreenArea {
+    QRect rect;
+    double ratio = 1;
+};
+
 // The window as the keeper sees it. Rectangles are the client area's on the desktop, in the
-// toolkit's (logical) pixels.
+// window system's pixels: the X server's where the toolkit scales its own (a high-DPI screen),
+// else the toolkit's, which are then the same.
 class KeptWindow {
 public:
     virtual ~KeptWindow() = default;
@@ -56,8 +65,9 @@ public:
     // The twin that shows the window above a focused full-screen window, on or off.
     virtual void ShowTwin(bool shown) = 0;
 
-    // The rectangle every screen lies in; empty when the toolkit knows of no screen.
-    virtual QRect Screens() const = 0;
+
+    // The screens as they are now; none when the toolkit knows of no screen.
+    virtual std::vector<ScreenArea> Screens() const = 0;
     // Whether a tray can show the program's icon, to bring the window back from.
     virtual bool TrayAvailable() const = 0;
     // Runs `work` once the events now waiting have been handled.
@@ -75,13 +85,18 @@ public:
     WindowState::Events Events();
 
     // The place and size read at start-up: the window is to have them, as far as the screens
-    // and an X window allow.
+    // and an X window allow, and where they would leave it out of reach, on the nearest screen.
     void PlaceAtStart(const WindowSettings& stored);
     // The place and size the shutdown stores: those read, unless the user moved or resized
-    // the window since.
+    // the window since; not a place the program or the manager moved it to because its
+    // screen went away.
     void StorePlace(WindowSettings& w) const;
+    // Screens were added, removed or changed. A window on a screen of another scale keeps its
+    // logical size, and one left out of reach is moved onto the nearest screen, once the
+    // manager has had a moment to place it itself.
+    void ScreensChanged();
 
-    // The window's outer place and size, frame included.
+    // The window's outer place and size, frame included, in the window system's pixels.
     QRect OuterGeometry() const;
     void SetOuterGeometry(const QRect& outer);
     // The border on or off; a shown window is withdrawn and shown again with the new border.
@@ -125,9 +140,18 @@ private:
     void FullScreenFocused(bool focused);
     void UpdateTwin();
 
-    // The manager's pixels and the toolkit's.
-    std::optional<QMargins> ManagerFrame() const;
-    QRect ToManager(const QRect& client) const;
+    // set.ini's (logical) pixels and the window system's.
+    ScreenArea ScreenAtLogical(QPoint at) const;
+    ScreenArea ScreenAtDevice(QPoint at) const;
+    std::array<int32_t, 4> Logical(const QRect& outer) const;
+    // Whether enough of the window shows on some screen to take hold of it, and the nearest
+    // place where it does.
+    QRect Reached(const QRect& outer) const;
+    int TitleHeight() const;
+    void Rescale();
+    void Rescue();
+    void KeepTeacherPlace(const std::optional<QRect>& outerBefore);
+    void MoveTo(const QRect& outer);
 
     KeptWindow& window_;
     WindowState& manager_;
@@ -138,10 +162,15 @@ private:
     // its real frame; then the client rectangle and that frame make the outer one.
     std::optional<QRect> target_;
     QMargins extents_;  // the frame as the manager last said
+    bool frameKnown_ = false;  // the manager has said it once
     std::optional<QRect> placed_;  // where the window last was placed, by the program or the user
     // set.ini's place and size as read: the shutdown writes the numbers back unchanged while
     // the window still has what it got.
-    int32_t storedPlace_[4] = {0, 0, 0, 0};
+    std::array<int32_t, 4> storedPlace_{0, 0, 0, 0};
+    // Where the teacher had the window before a screen went away and the window was moved onto
+    // another, until the user moves it: the next start, with the screen back, puts it there.
+    std::optional<std::array<int32_t, 4>> teacherPlace_;
+    double ratio_ = 1;  // the scale the window's size was made for
     QRect askedClient_;  // the client rectangle last asked of the manager
     // Places and sizes the window had or was asked for before askedClient_, until the
     // manager has carried that out: a configure made of them is an old request or state
@@ -167,6 +196,9 @@ private:
     // A manager that does not answer an unmap or an iconify within a second is taken to have
     // let go of the window, or to have ignored the iconify.
     Timer withdrawWait_, iconifyWait_;
+    // After the screens change, what the manager does with the window for a while is its
+    // answer to the new screens, not the user's doing.
+    Timer screensSettle_;
 };
 
 }  // namespace mivo

@@ -114,6 +114,8 @@ Tmyfontdialog::Tmyfontdialog(QWidget* parent) : QDialog(parent) {
     connect(Button2, &QPushButton::clicked, this, &Tmyfontdialog::Button2Click);
 
     FormCreate();
+    // On a small screen the three lists give up the height the dialog lacks.
+    FitToScreen(this, {ListBox1, ListBox2, ListBox3});
 }
 
 QString Tmyfontdialog::StyleName(bool bold, bool italic) {

@@ -1,6 +1,7 @@
 #include "hotkey_edit.h"
 
 #include <QKeyEvent>
+#include <QToolTip>
 
 #include "../platform/vk_keys.h"
 #include "hotkey_value.h"
@@ -35,6 +36,8 @@ QString ModifierText(uint16_t bits) {
     if (bits & kHotKeyShift) text += QStringLiteral("Shift+");
     return text;
 }
+
+bool IsFunctionKey(uint16_t vk) { return vk >= 0x70 && vk <= 0x87; }  // F1 to F24
 
 }  // namespace
 
@@ -98,9 +101,15 @@ void HotKeyEdit::keyPressEvent(QKeyEvent* event) {
         ShowValue();
         return;
     }
-    // A key alone or with Shift alone is not a hotkey yet: Alt makes it one.
-    const bool complete = bits & (kHotKeyCtrl | kHotKeyAlt);
+    // A function key is a hotkey alone or with Shift, as the defaults F4, F3 and F6 are; Alt
+    // would make F4 the desktop's key for closing a window. Any other key alone or with Shift
+    // alone would be taken from typing everywhere: Alt makes it a hotkey, and the field says so.
+    const bool complete = (bits & (kHotKeyCtrl | kHotKeyAlt)) || IsFunctionKey(vk);
     SetHotKey(uint16_t(vk | bits | (complete ? 0 : kHotKeyAlt)));
+    if (complete)
+        QToolTip::hideText();
+    else
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), QString::fromUtf8(kAltAddedNote), this);
 }
 
 void HotKeyEdit::keyReleaseEvent(QKeyEvent* event) {

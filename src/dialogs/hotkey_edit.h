@@ -6,6 +6,9 @@
 
 namespace mivo {
 
+// Shown under the field when a typed key got Alt added.
+inline constexpr const char* kAltAddedNote = "已加上 Alt：单独的字母、数字或符号键会妨碍打字。";
+
 class HotKeyEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -172,6 +172,8 @@ TForm_setname::TForm_setname(DialogHost& host, QWidget* parent)
 
     SetSelected(-1);
     Guarded(this, [this] { FormCreate(); });
+    // On a small screen the memo gives up the height the dialog lacks.
+    FitToScreen(this, {Memo1});
 }
 
 void TForm_setname::SetSelected(int index) {

@@ -153,6 +153,7 @@ TForm_set::TForm_set(DialogHost& host, QWidget* parent) : QDialog(parent), host_
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Button2Click(); }); });
 
     FormCreate();
+    FitToScreen(this);
 }
 
 void TForm_set::FormCreate() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mivo {
 
@@ -73,10 +74,19 @@ public:
     virtual void HoldAnswers() {}
     virtual void AnswerPending() {}
 
-    // Where the desktop binds the keys itself, it answers after Register has returned: a
-    // binding it refuses, or takes back later, is reported here, on the GUI thread.
+    // Where the answers come after Register has returned, a combination that proved to be
+    // taken by another program is reported here, on the GUI thread.
     using FailureHandler = std::function<void(HotkeyAction action)>;
     virtual void SetFailureHandler(FailureHandler) {}
+    // Where the desktop binds the keys itself: the shortcuts it keeps without a key, told
+    // together, on the GUI thread.
+    using UnboundHandler = std::function<void(const std::vector<HotkeyAction>& actions)>;
+    virtual void SetUnboundHandler(UnboundHandler) {}
+    // Where the desktop was to bind the keys and proved unable to, the service takes key
+    // grabs instead, which reach X11 windows only; told once, on the GUI thread, before the
+    // grabs' own failures.
+    using FallbackHandler = std::function<void()>;
+    virtual void SetFallbackHandler(FallbackHandler) {}
     // True when the desktop, not set.ini, has the last word on the combinations.
     virtual bool DesktopBinds() const { return false; }
     // The binding the desktop reports for an action, as it describes it (UTF-8); empty

@@ -13,6 +13,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "vk_keys.h"
@@ -182,8 +184,9 @@ uint32_t GlobalShortcutsVersion(const QDBusConnection& bus, int timeoutMs) {
     return ok ? version : 0;
 }
 
-PortalHotkeyService::PortalHotkeyService(const QDBusConnection& bus, uint32_t version)
-    : bus_(bus), version_(version) {
+PortalHotkeyService::PortalHotkeyService(const QDBusConnection& bus, uint32_t version,
+                                         GrabsFactory grabs, int answerMs)
+    : bus_(bus), version_(version), makeGrabs_(std::move(grabs)), answerMs_(answerMs) {
     RegisterTypes();
     const QString service = QString::fromLatin1(kPortalService);
     const QString path = QString::fromLatin1(kPortalPath);
@@ -198,7 +201,18 @@ PortalHotkeyService::~PortalHotkeyService() { CloseSession(); }
 
 int32_t PortalHotkeyService::AcquireId() { return nextId_++ % 3 + 1; }
 
+void PortalHotkeyService::SetHandler(Handler handler) {
+    handler_ = std::move(handler);
+    if (grabs_) grabs_->SetHandler(handler_);
+}
+
+void PortalHotkeyService::SetFailureHandler(FailureHandler handler) {
+    failed_ = std::move(handler);
+    if (grabs_) grabs_->SetFailureHandler(failed_);
+}
+
 bool PortalHotkeyService::Register(int32_t id, uint16_t key, uint16_t modifiers) {
+    if (grabs_) return grabs_->Register(id, key, modifiers);
     if (id < 1 || id > 3 || PortalTrigger(key, modifiers).empty()) return false;
     Entry& e = entries_[id - 1];
     if (e.wanted && e.key == key && e.modifiers == modifiers) {
@@ -216,6 +230,7 @@ bool PortalHotkeyService::Register(int32_t id, uint16_t key, uint16_t modifiers)
 }
 
 void PortalHotkeyService::Unregister(int32_t id, uint16_t key, uint16_t modifiers) {
+    if (grabs_) return grabs_->Unregister(id, key, modifiers);
     if (id < 1 || id > 3) return;
     Entry& e = entries_[id - 1];
     if (!e.wanted || e.key != key || e.modifiers != modifiers || --e.count > 0) return;
@@ -226,16 +241,18 @@ void PortalHotkeyService::Unregister(int32_t id, uint16_t key, uint16_t modifier
 }
 
 void PortalHotkeyService::UnregisterAll() {
+    if (grabs_) return grabs_->UnregisterAll();
     entries_ = {};
     CloseSession();
 }
 
 std::string PortalHotkeyService::TriggerDescription(HotkeyAction action) const {
+    if (grabs_) return {};
     return entries_[IndexOf(action)].description;
 }
 
 bool PortalHotkeyService::ConfigureBindings() {
-    if (version_ < 2 || state_ != Session::Open) return false;
+    if (grabs_ || version_ < 2 || state_ != Session::Open) return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
         QString::fromLatin1(kShortcutsInterface), QStringLiteral("ConfigureShortcuts"));
@@ -289,13 +306,12 @@ void PortalHotkeyService::CreateSession() {
     // Early forms of the interface bind only what CreateSession brings; later ones take the
     // list from BindShortcuts. Both get it.
     options.insert(QStringLiteral("shortcuts"), WantedShortcuts());
-    Request(QStringLiteral("CreateSession"), {}, options,
+    Request(QStringLiteral("CreateSession"), {}, options, true,
             [this](uint32_t code, const QVariantMap& results) {
                 const QString handle = ObjectPathText(results.value(QStringLiteral("session_handle")));
                 if (code != 0 || handle.isEmpty()) {
                     state_ = Session::None;
-                    for (const HotkeyActionNames& s : kHotkeyActions)
-                        if (entries_[IndexOf(s.action)].wanted) Fail(s.action);
+                    FallBack();
                     return;
                 }
                 session_ = handle;
@@ -311,31 +327,50 @@ void PortalHotkeyService::BindShortcuts() {
     const QVariant wanted = WantedShortcuts();
     const PortalShortcuts sent = wanted.value<PortalShortcuts>();
     if (sent.isEmpty()) return;
-    for (const PortalShortcut& s : sent)
+    QList<QString> ids;
+    for (const PortalShortcut& s : sent) {
+        ids.push_back(s.id);
         if (const HotkeyActionNames* info = FindShortcut(s.id))
             entries_[IndexOf(info->action)].sent = true;
+    }
+    // The desktop may ask the user first: its answer has no deadline.
     Request(QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(session_)), wanted, QString()}, {},
-            [this, sent](uint32_t code, const QVariantMap& results) {
-                bool found[kHotkeyActions.size()] = {};
-                if (code == 0) TakeDescriptions(results.value(QStringLiteral("shortcuts")), found);
-                bool described = true;
-                for (const PortalShortcut& s : sent) {
-                    const HotkeyActionNames* info = FindShortcut(s.id);
-                    if (!info || !entries_[IndexOf(info->action)].wanted) continue;
-                    // Left out of the answer: the desktop did not bind it.
-                    if (!found[IndexOf(info->action)]) Fail(info->action);
-                    else if (entries_[IndexOf(info->action)].description.empty()) described = false;
+            {QVariant::fromValue(QDBusObjectPath(session_)), wanted, QString()}, {}, false,
+            [this, ids](uint32_t code, const QVariantMap& results) {
+                const QString key = QStringLiteral("shortcuts");
+                // Some desktops answer 2 and still name what they bound; an answer that
+                // names nothing is a binding the desktop could not make.
+                if (code != 0 && !results.contains(key)) {
+                    FallBack();
+                    return;
                 }
-                if (!described) ListShortcuts();
+                if (!results.contains(key)) {
+                    ListShortcuts(ids);
+                    return;
+                }
+                bool found[kHotkeyActions.size()] = {};
+                TakeDescriptions(results.value(key), found);
+                for (const QString& id : ids) {
+                    const HotkeyActionNames* info = FindShortcut(id);
+                    if (!info || !found[IndexOf(info->action)]) continue;
+                    // Named without its trigger: the list has it.
+                    if (entries_[IndexOf(info->action)].description.empty()) {
+                        ListShortcuts(ids);
+                        return;
+                    }
+                }
+                ReportUnbound(ids, found);
             });
 }
 
-void PortalHotkeyService::ListShortcuts() {
+void PortalHotkeyService::ListShortcuts(const QList<QString>& ids) {
     if (state_ != Session::Open) return;
     Request(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session_))}, {},
-            [this](uint32_t code, const QVariantMap& results) {
-                if (code == 0) TakeDescriptions(results.value(QStringLiteral("shortcuts")), nullptr);
+            true, [this, ids](uint32_t code, const QVariantMap& results) {
+                if (code != 0) return;  // nothing learnt: nothing to tell
+                bool found[kHotkeyActions.size()] = {};
+                TakeDescriptions(results.value(QStringLiteral("shortcuts")), found);
+                ReportUnbound(ids, found);
             });
 }
 
@@ -347,6 +382,107 @@ void PortalHotkeyService::TakeDescriptions(const QVariant& shortcuts, bool* foun
         entries_[IndexOf(info->action)].description =
             s.properties.value(QStringLiteral("trigger_description")).toString().toStdString();
     }
+}
+
+void PortalHotkeyService::ReportUnbound(const QList<QString>& ids, const bool* found) {
+    std::vector<HotkeyAction> unbound;
+    for (const HotkeyActionNames& a : kHotkeyActions) {
+        Entry& e = entries_[IndexOf(a.action)];
+        if (!e.wanted || !ids.contains(QString::fromLatin1(a.portalId))) continue;
+        if (found[IndexOf(a.action)] && !e.description.empty()) continue;
+        // Left out of the answer: not part of the session's binding, so a new combination
+        // for it asks again.
+        if (!found[IndexOf(a.action)]) e.sent = false;
+        e.description.clear();
+        unbound.push_back(a.action);
+    }
+    CheckKdeKeys(ids, std::move(unbound), 0);
+}
+
+// KDE's portal names the preferred key as the trigger also when it left the shortcut without
+// one (the key belongs to another shortcut there: Ctrl+F4 switches to desktop 4). Its
+// shortcut service, where it runs, says which keys are in force. It is asked, never started.
+void PortalHotkeyService::CheckKdeKeys(const QList<QString>& ids, std::vector<HotkeyAction> unbound,
+                                       int component) {
+    // The component is named after the session's token, with a prefix in later versions.
+    static const char* const kComponents[] = {"mivo", "token_mivo"};
+    if (component >= int(std::size(kComponents))) {
+        TellUnbound(std::move(unbound));
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"),
+        QStringLiteral("/component/") + QString::fromLatin1(kComponents[component]),
+        QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("allShortcutInfos"));
+    call.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, answerMs_), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, ids, unbound, component](QDBusPendingCallWatcher* w) mutable {
+                w->deleteLater();
+                const QDBusMessage reply = w->reply();
+                if (grabs_) return;
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                    // No such service, or no such component: the next name, else done.
+                    const bool noService = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
+                    CheckKdeKeys(ids, std::move(unbound), noService ? 99 : component + 1);
+                    return;
+                }
+                // a(ssssssaiai): names and contexts, then the keys in force and the defaults.
+                const QDBusArgument list = reply.arguments().front().value<QDBusArgument>();
+                list.beginArray();
+                while (!list.atEnd()) {
+                    QString id, ignored;
+                    QList<int> keys, defaults;
+                    list.beginStructure();
+                    list >> id;
+                    for (int i = 0; i < 5; ++i) list >> ignored;
+                    list >> keys >> defaults;
+                    list.endStructure();
+                    const HotkeyActionNames* info = FindShortcut(id);
+                    if (!info || !ids.contains(id) || !entries_[IndexOf(info->action)].wanted) continue;
+                    if (std::any_of(keys.begin(), keys.end(), [](int k) { return k != 0; })) continue;
+                    if (std::find(unbound.begin(), unbound.end(), info->action) != unbound.end()) continue;
+                    entries_[IndexOf(info->action)].description.clear();
+                    unbound.push_back(info->action);
+                }
+                list.endArray();
+                std::sort(unbound.begin(), unbound.end());
+                TellUnbound(std::move(unbound));
+            });
+}
+
+void PortalHotkeyService::TellUnbound(std::vector<HotkeyAction> unbound) {
+    if (unbound.empty()) return;
+    // The handler shows a message with its own event loop: not inside a D-Bus delivery.
+    QTimer::singleShot(0, this, [this, unbound] {
+        if (grabs_ || !unbound_) return;
+        UnboundHandler handler = unbound_;
+        handler(unbound);
+    });
+}
+
+void PortalHotkeyService::FallBack() {
+    if (grabs_) return;
+    CloseSession();
+    state_ = Session::None;
+    grabs_ = makeGrabs_();
+    grabs_->SetHandler(handler_);
+    grabs_->SetFailureHandler(failed_);
+    std::vector<HotkeyAction> taken;
+    for (const HotkeyActionNames& a : kHotkeyActions) {
+        const Entry& e = entries_[IndexOf(a.action)];
+        bool held = true;
+        for (int i = 0; i < e.count; ++i)
+            held = grabs_->Register(static_cast<int32_t>(IndexOf(a.action)) + 1, e.key, e.modifiers) && held;
+        if (!held) taken.push_back(a.action);
+    }
+    entries_ = {};
+    // The handlers show messages with their own event loops: not inside a D-Bus delivery.
+    QTimer::singleShot(0, this, [this, taken] {
+        if (FallbackHandler fell = fallback_) fell();
+        for (HotkeyAction action : taken)
+            if (FailureHandler failed = failed_) failed(action);
+    });
 }
 
 void PortalHotkeyService::CloseSession() {
@@ -363,18 +499,6 @@ void PortalHotkeyService::CloseSession() {
     session_.clear();
 }
 
-void PortalHotkeyService::Fail(HotkeyAction action) {
-    entries_[IndexOf(action)].description.clear();
-    entries_[IndexOf(action)].sent = false;
-    // The handler shows a message with its own event loop: not inside a D-Bus delivery.
-    QTimer::singleShot(0, this, [this, action] {
-        if (failed_) {
-            FailureHandler failed = failed_;
-            failed(action);
-        }
-    });
-}
-
 QString PortalHotkeyService::RequestPath(const QString& token) const {
     QString sender = bus_.baseService();
     sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0);
@@ -383,12 +507,14 @@ QString PortalHotkeyService::RequestPath(const QString& token) const {
 }
 
 void PortalHotkeyService::Request(const QString& method, QList<QVariant> args,
-                                  QVariantMap options,
+                                  QVariantMap options, bool bounded,
                                   std::function<void(uint32_t, const QVariantMap&)> done) {
     requesting_ = true;
     auto finish = [this, done = std::move(done)](uint32_t code, const QVariantMap& results) {
         requesting_ = false;
+        if (grabs_) return;  // an answer that comes after the hand-over to the key grabs
         done(code, results);
+        if (grabs_) return;
         if (bindAgain_ && !requesting_) {
             bindAgain_ = false;
             Bind();
@@ -397,6 +523,7 @@ void PortalHotkeyService::Request(const QString& method, QList<QVariant> args,
     const QString token = QStringLiteral("mivo%1").arg(++tokens_);
     options.insert(QStringLiteral("handle_token"), token);
     auto* request = new PortalRequest(bus_, finish, this);
+    if (bounded) QTimer::singleShot(answerMs_, request, [request] { request->Finish(2, {}); });
     // Listening before the call: the answer may come before the call's reply.
     request->Watch(RequestPath(token));
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -435,12 +562,12 @@ void PortalHotkeyService::OnShortcutsChanged(const QDBusMessage& message) {
     TakeDescriptions(args[1], nullptr);
 }
 
+// A session the desktop ends, at once or later, leaves the program without its shortcuts.
 void PortalHotkeyService::OnSessionClosed(const QDBusMessage& message) {
     if (message.path() != session_) return;
     state_ = Session::None;
     session_.clear();
-    for (const HotkeyActionNames& s : kHotkeyActions)
-        if (entries_[IndexOf(s.action)].wanted) Fail(s.action);
+    FallBack();
 }
 
 std::unique_ptr<HotkeyService> ChooseHotkeyService(bool* x11OnlyInWayland) {

@@ -3,6 +3,8 @@
 // grabs reach X11 windows only. The desktop binds three shortcuts ("call", "toggle",
 // "countdown") and says when one is pressed. The combinations of set.ini are only the
 // triggers the program prefers: the desktop may bind others, and reports what it bound.
+// A portal that offers the interface without being able to serve it (a backend of another
+// desktop, a session it refuses or ends, no answer) hands over to the key grabs.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
@@ -11,7 +13,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "hotkeys.h"
 
@@ -31,7 +36,11 @@ uint32_t GlobalShortcutsVersion(const QDBusConnection& bus, int timeoutMs);
 class PortalHotkeyService final : public QObject, public HotkeyService {
     Q_OBJECT
 public:
-    PortalHotkeyService(const QDBusConnection& bus, uint32_t version);
+    using GrabsFactory = std::function<std::unique_ptr<HotkeyService>()>;
+    // `grabs` makes the key-grab service taken when the portal fails; `answerMs` bounds the
+    // wait for the portal's answer to a request that needs no word from the user.
+    PortalHotkeyService(const QDBusConnection& bus, uint32_t version,
+                        GrabsFactory grabs = CreateHotkeyService, int answerMs = 10000);
     ~PortalHotkeyService() override;
 
     // 1, 2, 3 for call, show/hide and countdown, in the order the groups ask.
@@ -43,9 +52,11 @@ public:
     bool Register(int32_t id, uint16_t key, uint16_t modifiers) override;
     void Unregister(int32_t id, uint16_t key, uint16_t modifiers) override;
     void UnregisterAll() override;
-    void SetHandler(Handler handler) override { handler_ = std::move(handler); }
-    void SetFailureHandler(FailureHandler handler) override { failed_ = std::move(handler); }
-    bool DesktopBinds() const override { return true; }
+    void SetHandler(Handler handler) override;
+    void SetFailureHandler(FailureHandler handler) override;
+    void SetUnboundHandler(UnboundHandler handler) override { unbound_ = std::move(handler); }
+    void SetFallbackHandler(FallbackHandler handler) override { fallback_ = std::move(handler); }
+    bool DesktopBinds() const override { return !grabs_; }
     std::string TriggerDescription(HotkeyAction action) const override;
     bool ConfigureBindings() override;
 
@@ -71,19 +82,29 @@ private:
     void Bind();
     void CreateSession();
     void BindShortcuts();
-    void ListShortcuts();
+    void ListShortcuts(const QList<QString>& ids);
     void CloseSession();
     QVariant WantedShortcuts() const;
     void TakeDescriptions(const QVariant& shortcuts, bool* found);
-    void Fail(HotkeyAction action);
+    // Tells the unbound handler which of `sent` are wanted and have no key.
+    void ReportUnbound(const QList<QString>& sent, const bool* found);
+    // Adds the shortcuts KDE's shortcut service holds without a key, then tells them all.
+    void CheckKdeKeys(const QList<QString>& ids, std::vector<HotkeyAction> unbound, int component);
+    void TellUnbound(std::vector<HotkeyAction> unbound);
+    // The portal cannot bind: the key grabs take every wanted combination.
+    void FallBack();
     // Calls a method whose answer comes as a Response signal of a request object, and
-    // runs `done` with its code and results (code 2 when the call itself fails).
-    void Request(const QString& method, QList<QVariant> args, QVariantMap options,
+    // runs `done` with its code and results (code 2 when the call itself fails, or when
+    // `bounded` and the answer has not come within answerMs_).
+    void Request(const QString& method, QList<QVariant> args, QVariantMap options, bool bounded,
                  std::function<void(uint32_t, const QVariantMap&)> done);
     QString RequestPath(const QString& token) const;
 
     QDBusConnection bus_;
     uint32_t version_;
+    GrabsFactory makeGrabs_;
+    int answerMs_;
+    std::unique_ptr<HotkeyService> grabs_;  // once the portal has failed
     std::array<Entry, kHotkeyActions.size()> entries_;
     Session state_ = Session::None;
     QString session_;
@@ -94,6 +115,8 @@ private:
     int tokens_ = 0;
     Handler handler_;
     FailureHandler failed_;
+    UnboundHandler unbound_;
+    FallbackHandler fallback_;
 };
 
 }  // namespace mivo

@@ -1,7 +1,14 @@
 #include "messages.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "../settings/errors.h"
 #include "../speech/speech_engine.h"
@@ -46,6 +53,39 @@ void Show(QWidget* parent, MessageKind kind, const QString& caption, const QStri
 
 void ShowHint(QWidget* parent, const QString& text) {
     Show(parent, MessageKind::Hint, QString::fromUtf8(kHintCaption), text);
+}
+
+void ShowCopyableHint(QWidget* parent, const QString& text) {
+    const QString caption = QString::fromUtf8(kHintCaption);
+    if (Recorder()) {
+        Recorder()(MessageKind::Hint, caption, text);
+        return;
+    }
+    // A message box ends at any of its buttons: this one is a dialog of its own.
+    QDialog box(ShownOwner(parent));
+    box.setObjectName(QStringLiteral("CopyableHint"));
+    box.setWindowTitle(caption);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    auto* label = new QLabel(text, &box);
+    label->setObjectName(QStringLiteral("HintText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setWordWrap(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QPushButton* copy = buttons->addButton(QStringLiteral("复制"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("CopyButton"));
+    copy->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    QObject::connect(copy, &QPushButton::clicked, &box,
+                     [text] { QGuiApplication::clipboard()->setText(text); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(label);
+    layout->addWidget(buttons);
+    // Wide enough that a command stays on one line where the screen allows.
+    label->setMinimumWidth(qMin(label->fontMetrics().horizontalAdvance(text.section(QLatin1Char('\n'), -1)) + 40, 900));
+    box.exec();
 }
 
 void ShowPlainMessage(QWidget* parent, const QString& text) {

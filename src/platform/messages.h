@@ -15,6 +15,9 @@ inline constexpr const char* kHintCaption = "提示";
 enum class MessageKind { Hint, Plain, Error, About, Question };
 
 void ShowHint(QWidget* parent, const QString& text);          // caption "提示"
+// A "提示" for text to be copied (commands, paths): the text can be selected, and a button
+// "复制" puts all of it on the clipboard and leaves the box open until OK.
+void ShowCopyableHint(QWidget* parent, const QString& text);
 void ShowPlainMessage(QWidget* parent, const QString& text);  // caption "Vokel"
 void ShowAbout(QWidget* parent, const QString& text);         // caption "关于"
 // A question before something that cannot be taken back: caption "提示", the buttons OK and

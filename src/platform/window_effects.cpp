@@ -28,21 +28,29 @@ bool Composited() {
     return held;
 }
 
-void SetInputRegion(QWidget* window, const QRegion* region) {
+namespace {
+
+void SetShape(QWidget* window, xcb_shape_kind_t kind, const QRegion* region) {
     xcb_connection_t* c = X11Connection();
     if (!c) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (!region) {
-        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, id, 0, 0, XCB_NONE);
     } else {
         std::vector<xcb_rectangle_t> rects;
         for (const QRect& r : *region)
             rects.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
                              static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())});
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED,
                              id, 0, 0, static_cast<uint32_t>(rects.size()), rects.data());
     }
     xcb_flush(c);
 }
+
+}  // namespace
+
+void SetInputRegion(QWidget* window, const QRegion* region) { SetShape(window, XCB_SHAPE_SK_INPUT, region); }
+
+void SetWindowShape(QWidget* window, const QRegion* region) { SetShape(window, XCB_SHAPE_SK_BOUNDING, region); }
 
 }  // namespace mivo

@@ -14,8 +14,10 @@ bool SetColorKey(QWidget* window, bool on, const QColor& key);
 // shows what lies under its clear pixels, and the see-through look needs no bounding shape
 // (a manager may place that shape wrongly inside its frame when it hit-tests a click).
 bool Composited();
-// The part of the window that takes the mouse (its X11 input shape); null: all of it.
+// The part of the window that takes the mouse (its X11 input shape), and the part that is
+// drawn at all (its bounding shape), in the window system's pixels; null: all of it.
 void SetInputRegion(QWidget* window, const QRegion* region);
+void SetWindowShape(QWidget* window, const QRegion* region);
 
 #ifdef _WIN32
 // The tool-window style: no taskbar button and no place in the task switcher, kept through

@@ -177,6 +177,7 @@ void RaiseTopmost(QWidget* window) {
 // The colour key keys the window out; nothing here needs the alpha channel or an input region.
 bool Composited() { return false; }
 void SetInputRegion(QWidget*, const QRegion*) {}
+void SetWindowShape(QWidget*, const QRegion*) {}
 
 bool SetColorKey(QWidget* window, bool on, const QColor& key) {
     const HWND hwnd = Handle(window);

@@ -211,13 +211,14 @@ public:
                allowed.end();
     }
 
-    void NoteConfigureAsked() override {
+    void NoteConfigureAsked(const QRect& client) override {
         // The toolkit has just sent its configure, the last request on the connection: a
         // request queued behind it has the next number. Whatever the server generates once it
         // has carried the configure out carries the configure's number or a later one (the
         // configure of a window not yet mapped, which the server carries out itself, included).
         configureAsked_ = xcb_no_operation(c_).sequence - 1;
-        answerOpen_ = true;
+        askedRect_ = client;
+        answerOpen_ = !(heardId_ == Id() && heard_ == client);
     }
     bool ConfigureStale() const override { return int32_t(configureHeard_ - configureAsked_) < 0; }
     bool AnswerAwaited() const override { return answerOpen_; }
@@ -232,6 +233,31 @@ public:
         return m == (Qt::Vertical | Qt::Horizontal) ? Qt::Orientations() : m;
     }
     bool Maximized() const override { return MaximizedIn() != Qt::Orientations(); }
+
+    bool ServerPixels() const override { return true; }
+    std::optional<QRect> ServerGeometry() const override {
+        const xcb_window_t w = Id();
+        if (!w) return std::nullopt;
+        if (serverId_ != w) {
+            // A native window not heard of yet: where the server has it now.
+            auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+            const std::optional<QPoint> at = OnRoot(w);
+            if (g && at) {
+                server_ = QRect(*at, QSize(g->width, g->height));
+                serverId_ = w;
+            }
+            free(g);
+            if (serverId_ != w) return std::nullopt;
+        }
+        return server_;
+    }
+    bool RequestServerGeometry(const QRect& client) override {
+        const xcb_window_t w = Id();
+        if (!w) return false;
+        AlignSizeHints(w, client);
+        Configure(w, client);
+        return true;
+    }
 
     void TakeFocus() override {
         const xcb_window_t w = Id();
@@ -441,16 +467,27 @@ private:
                     answeredSeq_ = configureHeard_;
                     answer_.clear();
                 }
-                if (answeredSeq_ && configureHeard_ == *answeredSeq_) {
-                    // Where the answer puts the window on the root: a real configure gives
-                    // the place in the frame, a synthetic one the place on the root.
-                    QPoint at(e->x, e->y);
-                    if (!(event->response_type & 0x80)) {
-                        auto* r = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, e->window, root_, 0, 0), nullptr);
-                        if (r) at = QPoint(r->dst_x, r->dst_y);
-                        free(r);
+                // Where the configure puts the window on the root: a real one gives the place
+                // in the frame, a synthetic one the place on the root.
+                QPoint at(e->x, e->y);
+                if (!(event->response_type & 0x80)) {
+                    if (const std::optional<QPoint> root = OnRoot(e->window)) at = *root;
+                }
+                server_ = heard_ = QRect(at, QSize(e->width, e->height));
+                serverId_ = heardId_ = e->window;
+                // Carried out by a configure that crossed the request: nothing answers it.
+                if (answerOpen_ && ConfigureStale() && heard_ == askedRect_) answerOpen_ = false;
+                if (answeredSeq_ && configureHeard_ == *answeredSeq_) answer_.push_back(server_);
+                if (beforeSteps_) {
+                    // Sized to the toolkit's steps (at 200 % an odd size made even): asked back
+                    // to the size it had, and this configure, older than that request, is no
+                    // one's move.
+                    const QRect before = *beforeSteps_;
+                    beforeSteps_.reset();
+                    if (server_.size() != before.size()) {
+                        Configure(e->window, before);
+                        NoteConfigureAsked(before);
                     }
-                    answer_.push_back(QRect(at, QSize(e->width, e->height)));
                 }
                 // A manager that answers a map with the extents and then moves the window into
                 // its new frame (KWin, taking the window back with the border) has the window
@@ -468,6 +505,11 @@ private:
             // After Qt has seen the event too, so that the window's state is current.
             const WmState s = e->state == XCB_PROPERTY_DELETE ? WmState::Withdrawn : State(e->window);
             QMetaObject::invokeMethod(window_, [this, s] { Tell(s); }, Qt::QueuedConnection);
+        } else if (e->atom == XCB_ATOM_WM_NORMAL_HINTS && e->state == XCB_PROPERTY_NEW_VALUE) {
+            // The toolkit wrote its size hints again (at a show, or for a screen of another
+            // scale): they are made to agree again. A manager that sizes the window to its
+            // steps first tells it with the next configure, which is then answered below.
+            if (serverId_ == e->window && AlignSizeHints(e->window, server_)) beforeSteps_ = server_;
         } else if (e->atom == Atom("_NET_FRAME_EXTENTS")) {
             // The answer to the request is a change the server made after it had the request;
             // one made before it, still on its way, is the frame of an earlier map.
@@ -498,6 +540,54 @@ private:
         case WmState::Mapping: break;
         }
         if (f && *f) (*f)();
+    }
+
+    void Configure(xcb_window_t w, const QRect& client) {
+        const uint32_t values[4] = {uint32_t(client.x()), uint32_t(client.y()), uint32_t(std::max(1, client.width())),
+                                    uint32_t(std::max(1, client.height()))};
+        xcb_configure_window(c_, w,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        xcb_flush(c_);
+        server_ = client;
+        serverId_ = w;
+    }
+
+    // The toolkit's size hints, made to agree with the exact rectangle asked of the server:
+    // the toolkit asks the manager to size a scaled window in steps of its scale (at 200 % only
+    // even sizes, so that the size is whole in its own pixels), which are taken off, as is the
+    // unset base size it sends scaled, as a negative one (Fluxbox takes that for a huge size);
+    // and the place and size they name, the toolkit's rounded ones, become the exact ones.
+    // Whatever else they say stays. Whether there were steps to take off.
+    bool AlignSizeHints(xcb_window_t w, const QRect& client) {
+        std::vector<uint32_t> hints = Property(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+        if (hints.size() < 18) return false;
+        constexpr uint32_t kPosition = 1u | 4u, kSize = 2u | 8u, kResizeSteps = 1u << 6, kBaseSize = 1u << 8;
+        const bool steps = (hints[0] & kResizeSteps) && (hints[9] > 1 || hints[10] > 1);
+        const bool negativeBase = (hints[0] & kBaseSize) && (int32_t(hints[15]) < 0 || int32_t(hints[16]) < 0);
+        const std::vector<uint32_t> before = hints;
+        if (steps || negativeBase) hints[0] &= ~(kResizeSteps | kBaseSize);
+        if (hints[0] & kPosition) {
+            hints[1] = uint32_t(client.x());
+            hints[2] = uint32_t(client.y());
+        }
+        if (hints[0] & kSize) {
+            hints[3] = uint32_t(client.width());
+            hints[4] = uint32_t(client.height());
+        }
+        if (hints != before)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                                uint32_t(hints.size()), hints.data());
+        return steps;
+    }
+
+    // Where the window's top left is on the root now.
+    std::optional<QPoint> OnRoot(xcb_window_t w) const {
+        auto* r = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
+        std::optional<QPoint> at;
+        if (r) at = QPoint(r->dst_x, r->dst_y);
+        free(r);
+        return at;
     }
 
     xcb_window_t Id() const {
@@ -658,6 +748,14 @@ private:
     bool answerOpen_ = false;  // a request of a place or size the manager has not answered
     std::optional<uint32_t> answeredSeq_;  // the number of the configures of its answer
     std::vector<QRect> answer_;             // and the client rectangles they gave
+    QRect askedRect_;  // the client rectangle last asked for
+    QRect heard_;      // and the one the server last told, of the window heardId_
+    xcb_window_t heardId_ = 0;
+    // The client rectangle when the toolkit last wrote its size steps, until the next configure.
+    std::optional<QRect> beforeSteps_;
+    // The client rectangle on the root as last heard or asked, and the window it is of.
+    mutable QRect server_;
+    mutable xcb_window_t serverId_ = 0;
     mutable std::map<std::string, xcb_atom_t> atoms_;
     mutable std::map<std::string, xcb_intern_atom_cookie_t> asked_;  // answers not yet read
 };
@@ -708,7 +806,10 @@ public:
         if (window_) window_->activateWindow();
     }
     void DropFocusInput() override {}
-    void NoteConfigureAsked() override {}
+    bool ServerPixels() const override { return false; }
+    std::optional<QRect> ServerGeometry() const override { return std::nullopt; }
+    bool RequestServerGeometry(const QRect&) override { return false; }
+    void NoteConfigureAsked(const QRect&) override {}
     bool ConfigureStale() const override { return false; }
     bool ConfigureAnswersRequest(const QRect&) const override { return false; }
     bool AnswerAwaited() const override { return false; }

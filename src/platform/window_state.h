@@ -58,10 +58,12 @@ public:
     // and what it said of the window before no longer counts.
     virtual void TakeAsWithdrawn() = 0;
 
-    // The program has just asked the server for a new place or size of the window. Until
-    // the server has carried that out, the configures the window hears are of the place it
-    // had before (the two cross on the way), neither the manager's nor the user's doing.
-    virtual void NoteConfigureAsked() = 0;
+    // The program has just asked the server for a new place or size of the window, `client`
+    // on the root. Until the server has carried that out, the configures the window hears are
+    // of the place it had before (the two cross on the way), neither the manager's nor the
+    // user's doing. A request of the rectangle the window has (or had by then) is answered by
+    // no configure at all.
+    virtual void NoteConfigureAsked(const QRect& client) = 0;
     // Whether the configure the window hears now is such an earlier one.
     virtual bool ConfigureStale() const = 0;
     // Whether the client rectangle (on the root) the window has now is the manager's own
@@ -78,6 +80,17 @@ public:
     // Whether the manager lists the window maximized, in either direction, now. Its word
     // may be ahead of the toolkit's: a manager's maximize changes the frame first.
     virtual bool Maximized() const = 0;
+
+    // The window system's own pixels, where they are not the toolkit's: the X server counts
+    // the screen's pixels while the toolkit scales its own on a high-DPI screen. Whether there
+    // are such pixels; the client rectangle on the root in them, as the window last heard it
+    // from the server or the program last asked for it since (none while there is no native
+    // window); and a request of exactly such a rectangle, which the window hears of only from
+    // the server's configures. Where the toolkit's pixels are the window system's: false,
+    // none, and false (the caller asks the toolkit).
+    virtual bool ServerPixels() const = 0;
+    virtual std::optional<QRect> ServerGeometry() const = 0;
+    virtual bool RequestServerGeometry(const QRect& client) = 0;
 
     // Gives the shown window the keyboard, after the user clicked it or showed it from the
     // tray. It takes no keyboard otherwise (PrepareToMap), so that no manager focuses it at

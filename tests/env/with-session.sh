@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs CMD [ARGS...] inside a private desktop made for the GUI and speech tests:
-#   Xvfb (1280x800x24) with a window manager (openbox unless MIVO_WM says otherwise) and a
+#   Xvfb (1280x800x24 unless MIVO_SESSION_SCREEN says otherwise) with a window manager (openbox unless MIVO_WM says otherwise) and a
 #   tray host (trayer, or the manager's own tray where it has one),
 #   a PulseAudio daemon whose default sink is the null sink "mivo_sink",
 #   speech-dispatcher speaking through that sink.
@@ -8,7 +8,9 @@
 # the user's own desktop, sound or settings is used or changed. Everything started here is
 # stopped again when CMD ends, fails or is interrupted; the exit code is CMD's.
 #
-# With MIVO_SESSION_NO_TRAY set, the desktop has no tray host. MIVO_SHELL: see below.
+# With MIVO_SESSION_NO_TRAY set, the desktop has no tray host. MIVO_SESSION_SCREEN=WxH gives
+# the screen another size than 1280x800 (the most RandR can grow or split it to later).
+# MIVO_SHELL: see below.
 #
 # MIVO_WM picks the window manager, started alone: openbox (the default), kwin (kwin_x11),
 # mutter (mutter --x11), xfwm4, marco, icewm, fluxbox or i3 (with a minimal configuration of
@@ -148,7 +150,7 @@ for attempt in $(seq 20); do
     number=$((100 + RANDOM % 9900))
     display_free "$number" || continue
     : >"$SESSION_DIR/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset \
+    Xvfb ":$number" -displayfd 3 -screen 0 "${MIVO_SESSION_SCREEN:-1280x800}x24" -nolisten tcp -noreset \
          3>"$SESSION_DIR/display" >"$LOGS/Xvfb.log" 2>&1 &
     xvfb_pid=$!
     started+=($xvfb_pid)

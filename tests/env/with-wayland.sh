@@ -9,8 +9,10 @@
 # With MIVO_WAYLAND_NO_PORTAL set there is no portal. MIVO_WAYLAND_COMPOSITOR=mutter: GNOME's
 # compositor in place of KWin, without a portal; MIVO_WAYLAND_COMPOSITOR=weston: Weston's
 # headless backend with its XWayland, without a portal; MIVO_WAYLAND_COMPOSITOR=sway: sway
-# on wlroots' headless backend with its XWayland, without a portal. MIVO_WAYLAND_LOGS set: the
-# desktop's logs are shown when CMD fails.
+# on wlroots' headless backend with its XWayland, without a portal. MIVO_WAYLAND_KDE_PORTAL set with
+# another compositor than KWin: the portal with its KDE backend all the same, as on a machine
+# that has KDE's packages (the backend then has no global shortcuts to offer). MIVO_WAYLAND_LOGS
+# set: the desktop's logs are shown when CMD fails.
 #
 # Exported to CMD: WAYLAND_DISPLAY, DISPLAY (KWin's XWayland), DBUS_SESSION_BUS_ADDRESS,
 # XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=KDE, HOME, XDG_RUNTIME_DIR, XDG_CONFIG_HOME,
@@ -77,7 +79,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 # The session bus. With MIVO_WAYLAND_NO_PORTAL set it starts no service on demand, so the
 # desktop has no portal at all (as sway or GNOME 43 to 47 for global shortcuts).
 services=/usr/share/dbus-1/services
-[ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" != kwin ] && MIVO_WAYLAND_NO_PORTAL=1
+[ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" != kwin ] && [ -z "${MIVO_WAYLAND_KDE_PORTAL:-}" ] && MIVO_WAYLAND_NO_PORTAL=1
 if [ -n "${MIVO_WAYLAND_NO_PORTAL:-}" ]; then
     services=$SESSION_DIR/no-services
     mkdir -p "$services"

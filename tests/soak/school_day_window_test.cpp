@@ -303,7 +303,10 @@ private:
         }
         // Looks and place: the outer bounds never drift.
         ASSERT_EQ(bool(w.windowFlags() & Qt::FramelessWindowHint), w.N5->isChecked());
-        ASSERT_EQ(!w.mask().isEmpty(), w.N7->isChecked());
+        if (w.isVisible()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return test::X11BoundingShape(&w).has_value() == w.N7->isChecked(); }, 3000))
+                << "the see-through shape does not follow the look";
+        }
         // The window manager reframes and places the window in its own time: a border
         // switch or a restore just before may still be on its way. It must end in place.
         if (w.OuterGeometry() != outer_) {

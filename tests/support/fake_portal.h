@@ -38,9 +38,32 @@ inline const QDBusArgument& operator>>(const QDBusArgument& arg, Shortcut& s) {
     return arg;
 }
 
+// One shortcut of KDE's shortcut service: (ssssssaiai), of which the id and the keys in force
+// matter here.
+struct KdeShortcutInfo {
+    QString id;
+    QList<int> keys;
+};
+inline QDBusArgument& operator<<(QDBusArgument& arg, const KdeShortcutInfo& s) {
+    arg.beginStructure();
+    arg << s.id << s.id << QStringLiteral("mivo") << QStringLiteral("mivo") << QStringLiteral("default")
+        << QStringLiteral("Default Context") << s.keys << s.keys;
+    arg.endStructure();
+    return arg;
+}
+inline const QDBusArgument& operator>>(const QDBusArgument& arg, KdeShortcutInfo& s) {
+    QString ignored;
+    QList<int> defaults;
+    arg.beginStructure();
+    arg >> s.id >> ignored >> ignored >> ignored >> ignored >> ignored >> s.keys >> defaults;
+    arg.endStructure();
+    return arg;
+}
+
 }  // namespace mivo::test
 
 Q_DECLARE_METATYPE(mivo::test::Shortcut)
+Q_DECLARE_METATYPE(mivo::test::KdeShortcutInfo)
 
 namespace mivo::test {
 
@@ -48,6 +71,46 @@ inline ShortcutList ToShortcuts(const QVariant& v) {
     if (v.canConvert<QDBusArgument>()) return qdbus_cast<ShortcutList>(v.value<QDBusArgument>());
     return v.value<ShortcutList>();
 }
+
+// KDE's shortcut service as far as the program asks it: the keys in force of one component's
+// shortcuts (Qt key codes; an empty list or 0 for none), on a connection of its own.
+class FakeKdeShortcuts : public QDBusVirtualObject {
+public:
+    QString component = QStringLiteral("mivo");
+    std::map<QString, QList<int>> keys;
+    int asked = 0;
+
+    FakeKdeShortcuts() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-kde")) {
+        qDBusRegisterMetaType<KdeShortcutInfo>();
+        qDBusRegisterMetaType<QList<KdeShortcutInfo>>();
+        ok_ = bus_.registerVirtualObject(QStringLiteral("/component"), this, QDBusConnection::SubPath) &&
+              bus_.registerService(QStringLiteral("org.kde.kglobalaccel"));
+    }
+    ~FakeKdeShortcuts() override {
+        bus_.unregisterService(QStringLiteral("org.kde.kglobalaccel"));
+        bus_.unregisterObject(QStringLiteral("/component"), QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus("fake-kde");
+    }
+    bool Ok() const { return ok_; }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("allShortcutInfos") ||
+            message.path() != QStringLiteral("/component/") + component) {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+                                                     QStringLiteral("no such component")));
+            return true;
+        }
+        ++asked;
+        QList<KdeShortcutInfo> infos;
+        for (const auto& [id, inForce] : keys) infos.push_back({id, inForce});
+        connection.send(message.createReply(QVariant::fromValue(infos)));
+        return true;
+    }
+
+private:
+    QDBusConnection bus_;
+    bool ok_ = false;
+};
 
 class FakePortal : public QDBusVirtualObject {
 public:
@@ -61,6 +124,11 @@ public:
     uint32_t bindCode = 0;           // Response code of BindShortcuts (1 cancelled, 2 failed)
     QSet<QString> refused;           // ids left out of BindShortcuts' answer
     bool describeInBind = true;      // trigger_description in BindShortcuts' answer
+    bool listInFailedBind = false;   // a BindShortcuts answer other than 0 names the bound ones
+    QString createError, bindError;  // an error reply in place of the request's handle
+    bool answerCreate = true;        // false: CreateSession's Response never comes
+    bool closeAtOnce = false;        // the session is closed at the first binding, unanswered
+    QSet<QString> keyless;           // ids bound without a trigger (a key another holds)
 
     // What it was asked.
     struct Call {
@@ -148,7 +216,21 @@ public:
             connection.send(message.createReply());
             return true;
         }
+        const QString error = member == QLatin1String("CreateSession")   ? createError
+                              : member == QLatin1String("BindShortcuts") ? bindError
+                                                                         : QString();
+        if (!error.isEmpty()) {
+            // As a portal whose backend lacks the interface answers.
+            connection.send(message.createErrorReply(error, QStringLiteral("No such interface "
+                "'org.freedesktop.impl.portal.GlobalShortcuts' at object path '/org/freedesktop/portal/desktop'")));
+            return true;
+        }
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        if (member == QLatin1String("CreateSession") && !answerCreate) return true;
+        if (member == QLatin1String("BindShortcuts") && closeAtOnce) {
+            CloseSession();
+            return true;
+        }
         QVariantMap results;
         uint32_t code = 0;
         if (member == QLatin1String("CreateSession")) {
@@ -163,11 +245,12 @@ public:
             for (Shortcut s : ToShortcuts(args.value(1))) {
                 if (refused.contains(s.id)) continue;
                 s.properties.insert(QStringLiteral("trigger_description"),
+                                    keyless.contains(s.id) ? QString() :
                                     QStringLiteral("Press ") +
                                         s.properties.value(QStringLiteral("preferred_trigger")).toString());
                 bound.push_back(s);
             }
-            if (code == 0) {
+            if (code == 0 || listInFailedBind) {
                 ShortcutList answer = bound;
                 if (!describeInBind)
                     for (Shortcut& s : answer) s.properties.remove(QStringLiteral("trigger_description"));

@@ -43,7 +43,10 @@ public:
     void TakeAsWithdrawn() override { calls.push_back("taken-as-withdrawn"); }
     void TakeFocus() override { calls.push_back("focus"); }
     void DropFocusInput() override { calls.push_back("drop-focus"); }
-    void NoteConfigureAsked() override {}
+    bool ServerPixels() const override { return false; }
+    std::optional<QRect> ServerGeometry() const override { return std::nullopt; }
+    bool RequestServerGeometry(const QRect&) override { return false; }
+    void NoteConfigureAsked(const QRect&) override {}
     bool ConfigureStale() const override { return staleConfigure; }
     bool ConfigureAnswersRequest(const QRect&) const override { return answerConfigure; }
     bool AnswerAwaited() const override { return false; }

@@ -3,8 +3,12 @@
 // it, as the window manager placed it.
 #include <QGuiApplication>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
+
+#include <optional>
 
 #include <cstdlib>
 
@@ -56,6 +60,28 @@ inline QRect X11FrameRect(QWidget* w) {
     const QRect r(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
     free(g);
     return r;
+}
+
+// The window's own bounding shape as the X server has it, in the server's pixels; none when
+// the window is not shaped.
+inline std::optional<QRegion> X11BoundingShape(QWidget* w) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return std::nullopt;
+    xcb_connection_t* c = x11->connection();
+    const auto win = static_cast<xcb_window_t>(w->winId());
+    auto* e = xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, win), nullptr);
+    const bool shaped = e && e->bounding_shaped;
+    free(e);
+    if (!shaped) return std::nullopt;
+    QRegion region;
+    auto* r = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, win, XCB_SHAPE_SK_BOUNDING), nullptr);
+    if (r) {
+        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r); ++i)
+            region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    }
+    free(r);
+    return region;
 }
 
 }  // namespace mivo::test

@@ -4,7 +4,8 @@
 # code page 936 and by `mivo.exe --call`; the commands' messages without an instance (error
 # output, console, "提示" box); the tray icon; a second start refused; a hotkey
 # another program holds; closing writing set.ini in code page 936; speaking switched on
-# without a voice; the see-through look, on at the start and off through the pop-up menu.
+# without a voice; the see-through look, on at the start and off through the pop-up menu;
+# 名单设置 and 其它设置 inside a 1280 x 800 screen at 150 %.
 # It runs the folder the portable zip is made of (MIVO_WINDOWS_BUILD/zip/mivo, or the folder
 # MIVO_WINDOWS_APP), else MIVO_WINDOWS_BUILD's mivo.exe with the Qt it was built against.
 # MIVO_WINE_SCREENSHOTS: a folder that gets the screenshots taken on the way.
@@ -16,7 +17,7 @@ source=${MIVO_SOURCE:?}
 build=${MIVO_WINDOWS_BUILD:-$source/build-windows}
 
 command -v wine >/dev/null || skip "Wine is not installed"
-for tool in xdotool xprop xwininfo xsetroot wmctrl iconv import compare convert x86_64-w64-mingw32-gcc; do
+for tool in xdotool xprop xwininfo xdpyinfo xsetroot wmctrl iconv import compare convert identify x86_64-w64-mingw32-gcc; do
   command -v $tool >/dev/null || skip "$tool is not installed"
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/mivo-wine.XXXXXX")
@@ -255,4 +256,76 @@ xdotool key Up Return
 wait_exit "$third" 20 || fail "退出软件 ended the program with code $?"
 ini_utf8 | grep -qx 'FormTransparent=0' || fail "the look switched off was not stored"
 ini_utf8 | grep -qx 'BorderStyleNone=1' || fail "the borderless look was not stored"
+
+# A laptop of 1280 x 800 at 150 %: 名单设置 at its fixed size would be 822 pixels high. It
+# and 其它设置 open inside the screen, their frames too, where every control of theirs is
+# reachable.
+read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+# F4 free again: the program that held it ends (the kill above ends only its starter).
+run taskkill /f /im hold_hotkey.exe >/dev/null 2>&1 || true
+run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
+  fail "the scale of 150 % was not set"
+ini_utf8 | sed 's/^FormTransparent=1$/FormTransparent=0/; s/^BorderStyleNone=1$/BorderStyleNone=0/' >"$work/next.ini"
+ini_936 <"$work/next.ini"
+run "$app/mivo.exe" >"$work/scaled.log" 2>&1 & scaled=$!
+pids+=("$scaled")
+win=$(wait_window "$title" 60) || fail "no main window at 150 %"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$win")"
+# The stored 473 pixels wide, at 150 %: the scale took.
+[ "$WIDTH" -gt 650 ] || fail "the window is $WIDTH pixels wide at 150 %, not about 710"
+# frame_of ID: the window's rectangle with the manager's frame, "X Y W H".
+frame_of() {
+  local x y w h l r t b
+  eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X:/ {print "x=" $4} /Absolute upper-left Y:/ {print "y=" $4}
+    /Width:/ {print "w=" $2} /Height:/ {print "h=" $2}')"
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/^.*= *//p' | tr -d ','; echo 0 0 0 0)
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+on_screen() {
+  local x y w h
+  read -r x y w h <<<"$(frame_of "$1")"
+  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ]
+}
+# dark_rows FILE: "ROW SHARE" for each row of the picture with dark pixels (text, a memo's
+# border), SHARE of 255 of its width dark.
+dark_rows() {
+  convert "$1" -colorspace Gray -threshold 50% -negate -scale '1x!' -depth 8 txt:- |
+    awk -F'[,:() ]+' 'NR > 1 && $4 > 0 {print $2, $4}'
+}
+# open_from_menu DOWNS TITLE [MEMO]: the pop-up menu's entry DOWNS down opens the dialog TITLE,
+# which comes to lie inside the screen (the manager places it first), with its lowest controls
+# drawn whole above its bottom edge (and, with MEMO, below the memo's lower border: the
+# dialog's widest dark line); then it is closed.
+open_from_menu() {
+  local downs=$1 name=$2 memo=${3:-} dialog= i try height last memo_bottom
+  # A menu asked for while the window was still being shown does not open: asked again.
+  for ((try = 0; try < 3; try++)); do
+    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+    sleep 1
+    for ((i = 0; i < downs; i++)); do xdotool key Down; done
+    xdotool key Return
+    dialog=$(wait_window "$name" 10) && break
+    xdotool key Escape
+  done
+  [ -n "$dialog" ] || { import -window root "$work/scaled-no-dialog.png"; fail "no $name at 150 %"; }
+  for ((i = 0; i < 100; i++)); do on_screen "$dialog" && break; sleep 0.1; done
+  shot "$dialog" "$work/scaled-$downs.png"
+  on_screen "$dialog" || fail "$name at 150 % is at $(frame_of "$dialog") (x, y, width, height), outside the screen of ${screen_w} x ${screen_h}"
+  height=$(identify -format %h "$work/scaled-$downs.png")
+  last=$(dark_rows "$work/scaled-$downs.png" | awk 'END {print $1}')
+  [ "$last" -lt $((height - 6)) ] ||
+    fail "the lowest controls of $name at 150 % are cut at its bottom edge (drawn down to row $last of $height)"
+  if [ -n "$memo" ]; then
+    memo_bottom=$(dark_rows "$work/scaled-$downs.png" | awk '$2 > 200 {row = $1} END {print row + 0}')
+    [ "$last" -gt $((memo_bottom + 10)) ] ||
+      fail "no controls below the memo of $name at 150 % (its border at row $memo_bottom, the lowest drawn $last)"
+  fi
+  wmctrl -c "$name"
+  gone_window "$name" || fail "$name did not close"
+}
+open_from_menu 3 "名单设置" memo
+open_from_menu 4 "其它设置"
+wmctrl -c "$title"
+wait_exit "$scaled" 20 || fail "closing at 150 % ended the program with code $?"
 echo "mivo.exe under Wine: ok"

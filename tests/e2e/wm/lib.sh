@@ -116,6 +116,39 @@ outer_rect() {
   fi
 }
 
+# steady_rect WIN: the outer rectangle once it has stayed the same for ten looks in a row
+# (half a second), within five seconds.
+steady_rect() {
+  local last= now same=0 i
+  for ((i = 0; i < 100 && same < 10; i++)); do
+    now=$(outer_rect "$1") || return 1
+    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    last=$now
+    sleep 0.05
+  done
+  [ "$same" -ge 10 ] && echo "$last"
+}
+
+# drag_title_bar WIN DX DY: the left button pressed on the middle of the window's title bar
+# and the pointer moved by DX, DY in ten steps, as a person drags a window.
+drag_title_bar() {
+  local ox oy ow cy i
+  read -r ox oy ow _ < <(outer_rect "$1")
+  read -r _ cy _ _ < <(client_rect "$1")
+  local px=$((ox + ow / 2)) py=$((oy + (cy - oy) / 2))
+  # A moment between pointing, pressing and moving, as a hand takes (mutter misses a press
+  # that comes with the motion to it).
+  xdotool mousemove "$px" "$py"
+  sleep 0.1
+  xdotool mousedown 1
+  sleep 0.1
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove $((px + $2 * i / 10)) $((py + $3 * i / 10))
+    sleep 0.03
+  done
+  xdotool mouseup 1
+}
+
 # at WIN "X Y W H": the outer rectangle is that.
 at() { [ "$(outer_rect "$1")" = "$2" ]; }
 

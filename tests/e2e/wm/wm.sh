@@ -26,6 +26,11 @@
 #                 and the look switches, and the slide show keeps the keyboard
 #   shell_lesson  the same on the desktop's own shell (MIVO_SHELL of with-session.sh: KWin with
 #                 plasmashell, xfwm4 with xfce4-panel, marco with mate-panel, gnome-shell)
+#   scaled_place_S  at scale S (1_25 for 1.25; dpi100 for Xft.dpi 100): the stored place and
+#                 size are logical pixels, the frame the manager's; a window the user moved
+#                 comes back at the next start and stays there at the one after
+#   scaled_look_S the see-through look at scale S, with and without the border: what is drawn
+#                 and what takes the mouse is the name's text, pixel for pixel
 # Exit 77 (skipped, with the reason) where the manager itself cannot do what a case needs, and
 # for the cells of known_faults.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,9 +40,13 @@ set +o pipefail   # "xprop ... | grep -q" must not fail on xprop's broken pipe
 case_name=${1:?a case, see the head of this script}
 dir=$(mktemp -d)
 pid=
+resources=   # the desktop's X resources before a case changed them
 cleanup() {
   local rc=$?
   [ "$rc" = 0 ] || [ "$rc" = 77 ] || shot "$case_name-end"
+  if [ -n "$resources" ]; then
+    if [ "$resources" = - ]; then xrdb -remove; else printf '%s\n' "$resources" | xrdb -load; fi
+  fi
   [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true
   kill $(jobs -p) 2>/dev/null || true
   wait 2>/dev/null || true
@@ -62,7 +71,84 @@ formtop=150
 formwidth=473
 formheight=149"
 
+# at_scale SCALE: the program starts at that scale, "dpi100" through the desktop's Xft.dpi (as
+# MATE's default 100 gives 1.04), else QT_SCALE_FACTOR (1_5 for 1.5); sets $factor.
+at_scale() {
+  case $1 in
+  dpi*)
+    resources=$(xrdb -query)
+    [ -n "$resources" ] || resources=-
+    echo "Xft.dpi: ${1#dpi}" | xrdb -merge
+    factor=$(awk -v d="${1#dpi}" 'BEGIN { print d / 96 }') ;;
+  *)
+    factor=${1//_/.}
+    export QT_SCALE_FACTOR=$factor ;;
+  esac
+}
+# scaled "N..." : each number times $factor, rounded to the nearest pixel.
+scaled() { awk -v f="$factor" '{ for (i = 1; i <= NF; i++) printf "%s%d", (i > 1 ? " " : ""), int($i * f + ($i < 0 ? -0.5 : 0.5)); print "" }' <<<"$1"; }
+unscaled() { awk -v f="$factor" '{ for (i = 1; i <= NF; i++) printf "%s%d", (i > 1 ? " " : ""), int($i / f + ($i < 0 ? -0.5 : 0.5)); print "" }' <<<"$1"; }
+place_ini() {
+  read -r l t w h <<<"$1"
+  printf '[set]\nformleft=%s\nformtop=%s\nformwidth=%s\nformheight=%s\n%s' "$l" "$t" "$w" "$h" "${2:-}"
+}
+
 case $case_name in
+scaled_place_*)
+  at_scale "${case_name#scaled_place_}"
+  start_app "$dir/a" "$(place_ini "100 100 473 149")"
+  wait_shown
+  want=$(scaled "100 100 473 149")
+  wait_at "$want" "a stored 100 100 473 149 at $factor"
+  # The user drags it by the title bar, to a place in the server's pixels that the numbers
+  # may not hold (an odd one at 200 %), and where it still fits the screen (IceWM keeps a
+  # window on it).
+  drag_title_bar "$win" 67 41
+  poll 5 eval '[ "$(outer_rect "$win")" != "$want" ]' || fail "the window did not move under $WM"
+  moved=$(steady_rect "$win") || fail "the window never came to rest under $WM"
+  close_app
+  read -r ml mt mw mh <<<"$moved"
+  expected=$(unscaled "$ml $mt $mw $mh")
+  [ "$(stored "$dir/a")" = "$expected" ] || fail "moved to $moved at $factor, stored $(stored "$dir/a"), expected $expected"
+  pid=
+  # The next start shows it there, to the nearest pixel the numbers hold, and the one after
+  # at the same place.
+  again=$(scaled "$expected")
+  for run in b c; do
+    start_app "$dir/$run" "$(place_ini "$expected")"
+    wait_shown
+    wait_at "$again" "start $run after the move to $moved"
+    close_app
+    [ "$(stored "$dir/$run")" = "$expected" ] || fail "start $run stored $(stored "$dir/$run"), expected $expected"
+    pid=
+  done
+  echo "at $factor: stored 100 100 473 149 shown as $want; moved to $moved, stored $expected, shown again as $again"
+  ;;
+
+scaled_look_*)
+  at_scale "${case_name#scaled_look_}"
+  for border in 0 1; do
+    start_app "$dir/$border" "$(place_ini "100 100 473 149" "FormTransparent=1
+BorderStyleNone=$border
+datanameone=1
+[data]
+1=张三丰")"
+    wait_shown
+    # Settled where set.ini says, before the picture that F4 is to change.
+    wait_at "$(scaled "100 100 473 149")" "see-through at $factor, border $((1 - border))"
+    ready=$(window_picture) || fail "the window's picture could not be read under $WM"
+    xdotool key F4
+    poll 5 picture_changed "$ready" || fail "F4 changed nothing on the window under $WM"
+    shot "see-through-$factor-border$((1 - border))"
+    # Once the manager has framed the window and the program has drawn the name for its size.
+    poll 5 eval 'check=$("$MIVO_SHAPE_CHECK" "$win" 800000 00FF00)' ||
+      fail "see-through at $factor (border $((1 - border))): $check"
+    echo "see-through at $factor, border $((1 - border)): $check"
+    close_app
+    pid=
+  done
+  ;;
+
 first_start)
   runs=3
   [ "$WM" = kwin ] && runs=6   # KWin got it wrong in about 5 of 13

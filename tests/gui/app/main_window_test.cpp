@@ -356,25 +356,22 @@ TEST_F(MainWindowTest, SeeThroughLeavesOnlyTheText) {
     WriteIni(kThreeNames);
     StartShown();
     window->N7->trigger();
-    QTest::qWait(50);
-    const QRegion shape = window->mask();
-    ASSERT_FALSE(shape.isEmpty());
+    auto shape = [&] { return test::X11BoundingShape(window.get()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shape() && !shape()->isEmpty(); }, 3000)) << "the window is not shaped";
     // Only the letters remain: far less than the window, and not its corners.
-    EXPECT_LT(shape.boundingRect().width() * shape.boundingRect().height(),
-              window->width() * window->height() / 2);
-    EXPECT_FALSE(shape.contains(QPoint(1, 1)));
-    const QRegion before = shape;
+    const QRegion before = *shape();
+    EXPECT_LT(before.boundingRect().width() * before.boundingRect().height(), window->width() * window->height() / 2);
+    EXPECT_FALSE(before.contains(QPoint(1, 1)));
     window->N11Click();
-    QTest::qWait(50);
-    EXPECT_NE(window->mask(), before);  // rebuilt for the new text
+    // Rebuilt for the new text.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape() && *shape() != before; }, 3000));
     // A font colour equal to the window colour vanishes too.
     window->State().LabelFontColor = "clMaroon";
     window->ApplyNameFontColor();
-    QTest::qWait(50);
-    EXPECT_FALSE(window->mask().boundingRect().intersects(window->rect()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shape() && !shape()->boundingRect().intersects(QRect(QPoint(), window->size())); }, 3000));
     window->N7->trigger();
-    QTest::qWait(50);
-    EXPECT_TRUE(window->mask().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shape(); }, 3000)) << "still shaped without the look";
 }
 
 TEST_F(MainWindowTest, EscStopsAutomaticCalling) {

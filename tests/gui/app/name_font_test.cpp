@@ -2,6 +2,7 @@
 // dialog, and the countdown's size that follows from them.
 #include <QApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QRawFont>
@@ -144,15 +145,17 @@ TEST_P(BoldAtEverySize, BoldHasClearlyMoreInk) {
     EXPECT_GT(bold, regular * 1.15) << "bold " << bold << ", regular " << regular;
 }
 
-TEST_F(StoredFontSize, LongBoldNameIsDrawnToBothEdges) {
-    // Drawn from outlines: only the part in view is, and all of that part.
-    WriteIni("[set]\nformwidth=600\nformheight=200\nlabelfontname=WenQuanYi Micro Hei\n");
+TEST_F(StoredFontSize, LongBoldNameIsDrawnWholeFromItsOwnOutlines) {
+    // Six characters of 200 pixels in 600: drawn smaller to fit, still past the glyph cache, so
+    // from the label's own thickened outlines, and all of the text, inside the label.
+    WriteIni("[set]\nformwidth=600\nformheight=200\nlabelfontname=WenQuanYi Micro Hei\nlabelfontsize=150\n");
     StartShown();
-    std::string name;
-    for (int i = 0; i < 200; ++i) name += "张";
+    const std::string name = "张张张张张张";
     window->SetNameText(name);
-    const QImage image = window->Label_tm->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb ink = window->Label_tm->palette().color(QPalette::WindowText).rgb();
+    auto* label = static_cast<NameLabel*>(window->Label_tm);
+    ASSERT_GE(QFontInfo(label->DrawnFont(label->text())).pixelSize(), 64);
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb ink = label->palette().color(QPalette::WindowText).rgb();
     auto inkInColumns = [&](int from, int to) {
         int n = 0;
         for (int x = from; x < to; ++x)
@@ -160,9 +163,10 @@ TEST_F(StoredFontSize, LongBoldNameIsDrawnToBothEdges) {
         return n;
     };
     const int w = image.width();
-    EXPECT_GT(inkInColumns(0, 40), 200);
+    EXPECT_GT(inkInColumns(0, w / 6), 200);
     EXPECT_GT(inkInColumns(w / 2 - 20, w / 2 + 20), 200);
-    EXPECT_GT(inkInColumns(w - 40, w), 200);
+    EXPECT_GT(inkInColumns(w - w / 6, w), 200);
+    EXPECT_EQ(inkInColumns(0, 1) + inkInColumns(w - 1, w), 0) << "cut at an edge";
 }
 
 TEST_F(StoredFontSize, CountdownIsBoldAtItsTopAtEverySize) {

@@ -16,6 +16,7 @@
 #include "platform/single_instance.h"
 #include "support/ini_fixture.h"
 #include "support/main_window_fixture.h"
+#include "support/wait.h"
 
 namespace mivo {
 namespace {
@@ -64,9 +65,9 @@ TEST_F(CommandsTest, CallRunsTheRollCallAsTheHotkeyDoes) {
     WriteIni(kThreeNames);
     StartInstance();
     ASSERT_EQ(RunProgram({"--call"}).code, 0);
-    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+    WAIT_ASSERT_EQ(window->Label_tm->text(), QStringLiteral("张三"));
     ASSERT_EQ(RunProgram({"--call"}).code, 0);
-    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("李四"));
+    WAIT_ASSERT_EQ(window->Label_tm->text(), QStringLiteral("李四"));
 }
 
 TEST_F(CommandsTest, ToggleMinimizesAndRestores) {
@@ -74,19 +75,19 @@ TEST_F(CommandsTest, ToggleMinimizesAndRestores) {
     StartInstance();
     ASSERT_FALSE(window->AppMinimized());
     ASSERT_EQ(RunProgram({"--toggle"}).code, 0);
-    QTRY_VERIFY(window->AppMinimized());
+    WAIT_ASSERT_TRUE(window->AppMinimized());
     ASSERT_EQ(RunProgram({"--toggle"}).code, 0);
-    QTRY_VERIFY(!window->AppMinimized());
+    WAIT_ASSERT_TRUE(!window->AppMinimized());
 }
 
 TEST_F(CommandsTest, CountdownStartsAndAnotherAddsAMinute) {
     WriteIni(kThreeNames);
     StartInstance();
     ASSERT_EQ(RunProgram({"--countdown"}).code, 0);
-    QTRY_VERIFY(window->Label_sdtime->isVisible());
+    WAIT_ASSERT_TRUE(window->Label_sdtime->isVisible());
     EXPECT_EQ(window->Label_sdtime->text(), "60");
     ASSERT_EQ(RunProgram({"--countdown"}).code, 0);
-    QTRY_COMPARE(window->State().CountdownLeft, 120);
+    WAIT_ASSERT_EQ(window->State().CountdownLeft, 120);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -103,9 +104,9 @@ TEST_F(CommandsTest, ACommandBeforeTheWindowTakesThemWaits) {
     EXPECT_EQ(p.state(), QProcess::Running);
     EXPECT_EQ(window->Label_tm->text(), "ready");
     instance.SetCommandHandler([this](HotkeyAction a) { window->HotKeyAction(a); });
-    QTRY_COMPARE(p.state(), QProcess::NotRunning);
+    WAIT_ASSERT_EQ(p.state(), QProcess::NotRunning);
     EXPECT_EQ(p.exitCode(), 0);
-    QTRY_COMPARE(window->Label_tm->text(), QStringLiteral("张三"));
+    WAIT_ASSERT_EQ(window->Label_tm->text(), QStringLiteral("张三"));
 }
 
 TEST_F(CommandsTest, AnUnknownWordIsRefusedAndRunsNothing) {
@@ -115,7 +116,7 @@ TEST_F(CommandsTest, AnUnknownWordIsRefusedAndRunsNothing) {
     socket.connectToServer(SingleInstance::ChannelName());
     ASSERT_TRUE(socket.waitForConnected(1000));
     socket.write("quit\n");
-    QTRY_VERIFY(socket.canReadLine());
+    WAIT_ASSERT_TRUE(socket.canReadLine());
     EXPECT_EQ(socket.readLine().trimmed(), "unknown");
     QTest::qWait(100);
     EXPECT_EQ(window->Label_tm->text(), "ready");

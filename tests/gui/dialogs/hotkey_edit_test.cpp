@@ -1,6 +1,9 @@
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "dialogs/hotkey_edit.h"
@@ -63,6 +66,7 @@ struct Typed {
     Qt::KeyboardModifiers modifiers;
     uint16_t value;
     const char* text;
+    bool altAdded = false;  // the field says it added Alt
 };
 void PrintTo(const Typed& c, std::ostream* os) { *os << c.text; }
 
@@ -89,22 +93,35 @@ TEST_P(HotKeyEntry, TakesTheCombination) {
     ASSERT_TRUE(edit->hasFocus());
 
     edit->SetHotKey(114);
+    QToolTip::hideText();
     QTest::keyClick(edit, GetParam().key, GetParam().modifiers);
     EXPECT_EQ(edit->HotKey(), GetParam().value);
     EXPECT_EQ(edit->text(), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == QString::fromUtf8(kAltAddedNote),
+              GetParam().altAdded);
+    // A picture of the field with its note, for a look by hand.
+    if (GetParam().altAdded && !qEnvironmentVariableIsEmpty("MIVO_SHOT_DIR")) {
+        QTest::qWait(300);  // the server's pixels catch up
+        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("MIVO_SHOT_DIR") +
+                                                              "/hotkey-alt-added.png");
+    }
     EXPECT_FALSE(shortcutRan);
     EXPECT_TRUE(edit->hasFocus());  // Tab too stays in the field
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, HotKeyEntry,
-    ::testing::Values(Typed{Qt::Key_F4, Qt::NoModifier, 0x8000 | 115, "Alt+F4"},
+    ::testing::Values(Typed{Qt::Key_F4, Qt::NoModifier, 115, "F4"},
+                      Typed{Qt::Key_F5, Qt::ShiftModifier, 0x2000 | 116, "Shift+F5"},
+                      Typed{Qt::Key_F24, Qt::NoModifier, 0x87, "F24"},
+                      Typed{Qt::Key_K, Qt::NoModifier, 0x8000 | 'K', "Alt+K", true},
+                      Typed{Qt::Key_5, Qt::NoModifier, 0x8000 | '5', "Alt+5", true},
                       Typed{Qt::Key_K, Qt::ControlModifier, 0x4000 | 0x4B, "Ctrl+K"},
-                      Typed{Qt::Key_A, Qt::ShiftModifier, 0xA000 | 'A', "Alt+Shift+A"},
+                      Typed{Qt::Key_A, Qt::ShiftModifier, 0xA000 | 'A', "Alt+Shift+A", true},
                       Typed{Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 0xC000 | 'K', "Ctrl+Alt+K"},
                       Typed{Qt::Key_F6, Qt::AltModifier, 0x8000 | 117, "Alt+F6"},
-                      Typed{Qt::Key_Tab, Qt::NoModifier, 0x8000 | 0x09, "Alt+Tab"},
-                      Typed{Qt::Key_Backtab, Qt::ShiftModifier, 0xA000 | 0x09, "Alt+Shift+Tab"},
+                      Typed{Qt::Key_Tab, Qt::NoModifier, 0x8000 | 0x09, "Alt+Tab", true},
+                      Typed{Qt::Key_Backtab, Qt::ShiftModifier, 0xA000 | 0x09, "Alt+Shift+Tab", true},
                       Typed{Qt::Key_Backspace, Qt::NoModifier, 0, "无"},
                       Typed{Qt::Key_Backspace, Qt::ControlModifier, 0x4000 | 0x08, "Ctrl+Backspace"}));
 

@@ -77,19 +77,19 @@ TEST_P(HostileName, IsShownSpokenAndStoredAsItIs) {
 
     // See-through: the shape follows the text, the same text gives the same shape.
     window->N7->trigger();
-    Settle(100);
-    const QRegion first = window->mask();
-    EXPECT_FALSE(first.isEmpty());
+    auto shape = [&] { return test::X11BoundingShape(window.get()).value_or(QRegion()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shape().isEmpty(); }, 3000)) << "the window is not shaped";
+    const QRegion first = shape();
     EXPECT_TRUE(window->rect().contains(first.boundingRect()));
     ExpectInPlace(frame, "see-through");
     window->N11Click();
     Settle(50);
     EXPECT_EQ(Shown(), "尾");
-    EXPECT_NE(window->mask(), first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shape().isEmpty() && shape() != first; }, 3000));
     window->N11Click();  // a new pass in stored order
     Settle(50);
     EXPECT_EQ(Shown(), Q(name));
-    EXPECT_EQ(window->mask(), first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == first; }, 3000));
     ASSERT_EQ(speech->spoken.size(), 3u);
     EXPECT_EQ(speech->spoken[2].second, name);
     ExpectInPlace(frame, "see-through, after two more calls");
@@ -167,7 +167,7 @@ TEST_F(LongName, TenThousandCharactersAreDrawn) {
     for (int x = 0; x < image.width(); ++x)
         if (image.pixelColor(x, image.height() / 2) == QColor(0, 255, 0)) ++lit;
     EXPECT_GT(lit, image.width() / 20);
-    EXPECT_FALSE(window->mask().isEmpty());
+    EXPECT_TRUE(test::X11BoundingShape(window.get()).has_value());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ public:
     Qt::WindowStates nativeStates;
     uintptr_t id = 1;
     bool newNativeAtBorderSwitch = false;  // the toolkit makes another native window
-    QRect screens{0, 0, 1280, 800};
+    std::vector<ScreenArea> screens{{QRect(0, 0, 1280, 800), 1}};
     bool tray = true;
     bool twin = false;
     std::vector<std::string> calls;
@@ -66,7 +66,7 @@ public:
         twin = shown;
         calls.push_back(shown ? "twin-on" : "twin-off");
     }
-    QRect Screens() const override { return screens; }
+    std::vector<ScreenArea> Screens() const override { return screens; }
     bool TrayAvailable() const override { return tray; }
     void Later(std::function<void()> work) override { later.push_back(std::move(work)); }
 

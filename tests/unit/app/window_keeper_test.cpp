@@ -115,7 +115,8 @@ class StoredPlaceTest : public KeeperTest, public testing::WithParamInterface<St
 // window got, the numbers read go back unchanged.
 TEST_P(StoredPlaceTest, IsCutToTheScreensAndWrittenBackUnchanged) {
     const StartCase& c = GetParam();
-    window.screens = c.screens;
+    window.screens.clear();
+    if (!c.screens.isEmpty()) window.screens.push_back({c.screens, 1});
     StartMapped(c.stored, QMargins());
     EXPECT_EQ(keeper.OuterGeometry(), c.outer);
     EXPECT_EQ(window.geometry, c.outer);
@@ -131,9 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"Largest", Place(50, 40, 2147483647, 2147483647), kScreen, QRect(50, 40, 1230, 760)},
         StartCase{"XLimit", Place(50, 40, 32767, 32767), kScreen, QRect(50, 40, 1230, 760)},
         StartCase{"WiderThanTheScreen", Place(50, 40, 5000, 300), kScreen, QRect(50, 40, 1230, 300)},
-        // Seen from a place off the screens, the room is the screens' whole width.
-        StartCase{"WiderAndOffTheScreens", Place(5000, 40, 5000, 300), kScreen, QRect(5000, 40, 1280, 300)},
-        StartCase{"PlacePastWhatXHas", Place(100000, 40, 300, 100), kScreen, QRect(32767, 40, 300, 100)},
+        // Seen from a place off the screens, the room is the screens' whole width; out of
+        // reach there, the window comes back until its title bar's buttons show.
+        StartCase{"WiderAndOffTheScreens", Place(5000, 40, 5000, 300), kScreen, QRect(1120, 40, 1280, 300)},
+        // No screen known: nothing to bring it back to.
+        StartCase{"PlacePastWhatXHas", Place(100000, 40, 300, 100), QRect(), QRect(32767, 40, 300, 100)},
         // Two screens side by side: the room runs across both.
         StartCase{"AcrossTwoScreens", Place(1000, 40, 5000, 300), QRect(0, 0, 3200, 1080),
                   QRect(1000, 40, 2200, 300)},
@@ -208,6 +211,260 @@ TEST_F(KeeperTest, AFrameTheManagerChangesKeepsTheOuterPlaceAndSize) {
     wm.Frame(kFrame);
     EXPECT_EQ(window.geometry, QRect(201, 170, 498, 155));
     EXPECT_EQ(keeper.OuterGeometry(), QRect(200, 150, 500, 180));
+}
+
+// ---- scales ----
+
+struct ScaleCase {
+    const char* name;
+    double ratio;
+    QMargins frame;  // the manager's, in the server's pixels
+    QRect outer;     // what a stored 100, 100, 473 x 149 becomes there
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
+class ScaledStartTest : public KeeperTest, public testing::WithParamInterface<ScaleCase> {};
+
+// set.ini's numbers are logical pixels: scaled once into the server's, the frame the manager
+// gives taken off in the server's pixels, and the numbers written back unchanged.
+TEST_P(ScaledStartTest, TheStoredPlaceIsScaledAndTheFrameIsTheServers) {
+    const ScaleCase& c = GetParam();
+    window.screens = {{QRect(0, 0, 2560, 1600), c.ratio}};
+    StartMapped(Place(100, 100), c.frame);
+    EXPECT_EQ(keeper.OuterGeometry(), c.outer);
+    EXPECT_EQ(window.geometry, c.outer.marginsRemoved(c.frame));
+    EXPECT_EQ(Stored(), (Numbers{100, 100, 473, 149}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, ScaledStartTest,
+    testing::Values(ScaleCase{"Unscaled", 1, kFrame, QRect(100, 100, 473, 149)},
+                    // Xft.dpi 100
+                    ScaleCase{"By1_04", 100.0 / 96, kFrame, QRect(104, 104, 493, 155)},
+                    ScaleCase{"By1_25", 1.25, kFrame, QRect(125, 125, 591, 186)},
+                    ScaleCase{"By1_5", 1.5, QMargins(4, 30, 4, 4), QRect(150, 150, 710, 224)},
+                    ScaleCase{"By2", 2, kFrame, QRect(200, 200, 946, 298)},
+                    ScaleCase{"By2WithoutAFrame", 2, QMargins(), QRect(200, 200, 946, 298)}),
+    [](const testing::TestParamInfo<ScaleCase>& i) { return i.param.name; });
+
+// A laptop at 200 % with a projector at 100 % to its right, as the toolkit has them: each
+// screen's logical rectangle starts where its device one does.
+const std::vector<ScreenArea> kLaptopAndProjector = {{QRect(0, 0, 2560, 1600), 2}, {QRect(2560, 0, 1024, 768), 1}};
+
+// The stored place counts in the scale of the screen it lies on: on the projector the
+// window has its logical size in the projector's pixels.
+TEST_F(KeeperTest, OnScreensOfTwoScalesThePlaceCountsInTheScaleOfItsScreen) {
+    window.screens = kLaptopAndProjector;
+    StartMapped(Place(2600, 100), kFrame);
+    EXPECT_EQ(keeper.OuterGeometry(), QRect(2600, 100, 473, 149));
+    EXPECT_EQ(Stored(), (Numbers{2600, 100, 473, 149}));
+}
+
+struct RoundTripCase {
+    const char* name;
+    double ratio;
+    QRect movedTo;     // the client area the user drags the window to
+    QRect firstStart;  // the outer rectangle the next start gives
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class RoundTripTest : public KeeperTest, public testing::WithParamInterface<RoundTripCase> {};
+
+// A window the user moved is stored in logical pixels; the next start shows it where it was,
+// to the nearest place the numbers can hold (an odd pixel at 200 % cannot be halved), and
+// every start after that at the same place.
+TEST_P(RoundTripTest, AMovedWindowComesBackAndStays) {
+    const RoundTripCase& c = GetParam();
+    auto run = [&](const WindowSettings& stored, const QRect* move) {
+        test::FakeKeptWindow w;
+        w.screens = {{QRect(0, 0, 2560, 1600), c.ratio}};
+        test::FakeWindowState m;
+        VirtualScheduler t;
+        WindowKeeper k(w, m, t);
+        m.Watch(nullptr, k.Events());
+        w.moved = [&] { k.NoteGeometry(); };
+        k.SetBorderless(false);
+        k.PlaceAtStart(stored);
+        k.ShowAtStart();
+        m.Frame(kFrame);
+        m.Map();
+        w.RunLater();
+        if (move) {
+            w.Configure(*move);
+            w.RunLater();
+        }
+        WindowSettings out;
+        k.StorePlace(out);
+        return std::make_pair(k.OuterGeometry(), out);
+    };
+    const auto [moved, stored] = run(Place(100, 100), &c.movedTo);
+    EXPECT_EQ(moved, c.movedTo.marginsAdded(kFrame));
+    const auto [first, storedAgain] = run(stored, nullptr);
+    EXPECT_EQ(first, c.firstStart);
+    EXPECT_EQ(StoredRect(storedAgain), StoredRect(stored));
+    const auto [second, unused] = run(storedAgain, nullptr);
+    EXPECT_EQ(second, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, RoundTripTest,
+    testing::Values(RoundTripCase{"Unscaled", 1, QRect(301, 420, 471, 124), QRect(300, 400, 473, 149)},
+                    RoundTripCase{"By2", 2, QRect(601, 820, 944, 273), QRect(600, 800, 946, 298)},
+                    // 201 device pixels are 100.5 logical ones: stored as 101, back at 202.
+                    RoundTripCase{"By2AtAnOddPixel", 2, QRect(202, 420, 944, 273), QRect(202, 400, 946, 298)},
+                    RoundTripCase{"By1_5", 1.5, QRect(451, 320, 708, 199), QRect(450, 300, 710, 224)},
+                    RoundTripCase{"By1_25", 1.25, QRect(251, 270, 589, 161), QRect(250, 250, 591, 186)}),
+    [](const testing::TestParamInfo<RoundTripCase>& i) { return i.param.name; });
+
+// Dragged from the 200 % laptop onto the 100 % projector and back, the window keeps its
+// logical size, and is stored in the scale of the screen it is on.
+TEST_F(KeeperTest, TakenToAScreenOfAnotherScaleItKeepsItsLogicalSize) {
+    window.screens = kLaptopAndProjector;
+    StartMapped(Place(100, 100), kFrame);
+    ASSERT_EQ(keeper.OuterGeometry(), QRect(200, 200, 946, 298));
+    window.Configure(QRect(2701, 70, 944, 273));  // the user's drag
+    window.RunLater();
+    EXPECT_EQ(window.geometry, QRect(2701, 70, 471, 124));
+    EXPECT_EQ(Stored(), (Numbers{2700, 50, 473, 149}));
+    window.Configure(QRect(401, 420, 471, 124));
+    window.RunLater();
+    EXPECT_EQ(window.geometry, QRect(401, 420, 944, 273));
+    EXPECT_EQ(Stored(), (Numbers{200, 200, 473, 149}));
+}
+
+// ---- a window that can be reached ----
+
+struct ReachCase {
+    const char* name;
+    std::vector<ScreenArea> screens;
+    WindowSettings stored;
+    QRect outer;  // where the window goes
+};
+
+void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name; }
+
+class ReachAtStartTest : public KeeperTest, public testing::WithParamInterface<ReachCase> {};
+
+// A stored place that would leave less than the title bar's buttons on the screens (without a
+// border, less than most of the name) is left for the nearest screen, as little as needed; a
+// place that shows that much is kept, partly off the edge as the user left it. set.ini keeps
+// the place read either way.
+TEST_P(ReachAtStartTest, OutOfReachTheWindowGoesToTheNearestScreen) {
+    const ReachCase& c = GetParam();
+    window.screens = c.screens;
+    StartMapped(c.stored, c.stored.borderNone ? QMargins() : kFrame);
+    EXPECT_EQ(keeper.OuterGeometry(), c.outer);
+    EXPECT_EQ(Stored(), StoredRect(c.stored));
+}
+
+const std::vector<ScreenArea> kWide = {{QRect(0, 0, 1920, 1080), 1}};
+const std::vector<ScreenArea> kProjector = {{QRect(0, 0, 1024, 768), 1}};
+const std::vector<ScreenArea> kTwoScreens = {{QRect(0, 0, 1280, 800), 1}, {QRect(1280, 0, 1024, 768), 1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ReachAtStartTest,
+    testing::Values(
+        ReachCase{"PartlyOffTheRightEdgeKept", kWide, Place(1750, 100), QRect(1750, 100, 473, 149)},
+        ReachCase{"PastTheRightEdge", kWide, Place(2128, 100), QRect(1760, 100, 473, 149)},
+        ReachCase{"JustTooFarRight", kWide, Place(1761, 100), QRect(1760, 100, 473, 149)},
+        ReachCase{"TitleBarBelowTheScreen", kWide, Place(100, 1070), QRect(100, 1060, 473, 149)},
+        ReachCase{"FarBelowAndRight", kWide, Place(5000, 3000), QRect(1760, 1060, 473, 149)},
+        // The projector, without a border: three quarters of the window on the screen.
+        ReachCase{"BorderlessOffTheProjector", kProjector, Place(1500, 900, 473, 149, true),
+                  QRect(669, 656, 473, 149)},
+        ReachCase{"BorderlessMostlyOnKept", kProjector, Place(600, 600, 473, 149, true), QRect(600, 600, 473, 149)},
+        // Of two screens the nearer one, also where the other is wider.
+        ReachCase{"NearestOfTwo", kTwoScreens, Place(2400, 700), QRect(2144, 700, 473, 149)},
+        ReachCase{"OnTheSecondScreenKept", kTwoScreens, Place(1500, 500), QRect(1500, 500, 473, 149)},
+        // A window larger than the screen, cut to it, is on it.
+        ReachCase{"LargerThanTheScreen", kProjector, Place(0, 0, 5000, 5000), QRect(0, 0, 1024, 768)},
+        // At 200 %, the buttons' strip is the smallest window's width at that scale.
+        ReachCase{"ScaledPastTheRightEdge", {{QRect(0, 0, 2560, 1600), 2}}, Place(1200, 100),
+                  QRect(2240, 200, 946, 298)}),
+    [](const testing::TestParamInfo<ReachCase>& i) { return i.param.name; });
+
+enum class While { Shown, HiddenByF3, HiddenToTheTray, Borderless };
+
+struct UnplugCase {
+    const char* name;
+    While state;
+};
+
+void PrintTo(const UnplugCase& c, std::ostream* os) { *os << c.name; }
+
+class UnplugTest : public KeeperTest, public testing::WithParamInterface<UnplugCase> {};
+
+// The projector the teacher had put the window on is unplugged while the program runs: the
+// window goes onto the laptop's screen once the manager has had its moment (shown at once, or
+// where it shows again), and set.ini keeps the teacher's place for the day the projector is
+// back. A move by the user after that is the new place.
+TEST_P(UnplugTest, TheWindowComesToTheScreenLeftAndTheTeachersPlaceIsKept) {
+    const UnplugCase& c = GetParam();
+    window.screens = kTwoScreens;
+    const bool borderless = c.state == While::Borderless;
+    StartMapped(Place(100, 80, 473, 149, borderless), borderless ? QMargins() : kFrame);
+    const QMargins frame = borderless ? QMargins() : kFrame;
+    window.Configure(QRect(1500, 300, 473, 149).marginsRemoved(frame));  // the teacher's drag
+    window.RunLater();
+    ASSERT_EQ(Stored(), (Numbers{1500, 300, 473, 149}));
+    if (c.state == While::HiddenByF3) {
+        keeper.MinimizeApp();
+        wm.Iconify();
+    } else if (c.state == While::HiddenToTheTray) {
+        keeper.HideToTray();
+        wm.Withdraw();
+    }
+    window.screens = {kTwoScreens[0]};
+    keeper.ScreensChanged();
+    clock.AdvanceBy(999);
+    EXPECT_EQ(keeper.OuterGeometry(), QRect(1500, 300, 473, 149)) << "moved before the manager's moment";
+    clock.AdvanceBy(1);
+    const QRect reached = borderless ? QRect(925, 300, 473, 149) : QRect(1120, 300, 473, 149);
+    EXPECT_EQ(keeper.OuterGeometry(), reached);
+    if (c.state == While::HiddenByF3) {
+        keeper.RestoreApp();
+        wm.Map();
+        window.RunLater();
+    } else if (c.state == While::HiddenToTheTray) {
+        keeper.ShowFromTray();
+        wm.Map();
+        window.RunLater();
+    }
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(window.geometry, reached.marginsRemoved(frame));
+    EXPECT_EQ(Stored(), (Numbers{1500, 300, 473, 149}));
+    window.Configure(QRect(600, 200, 473, 149).marginsRemoved(frame));
+    window.RunLater();
+    EXPECT_EQ(Stored(), (Numbers{600, 200, 473, 149}));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, UnplugTest,
+                         testing::Values(UnplugCase{"Shown", While::Shown}, UnplugCase{"HiddenByF3", While::HiddenByF3},
+                                         UnplugCase{"HiddenToTheTray", While::HiddenToTheTray},
+                                         UnplugCase{"Borderless", While::Borderless}),
+                         [](const testing::TestParamInfo<UnplugCase>& i) { return i.param.name; });
+
+// KWin moves a window onto the screens left by itself: its move is not the user's, the
+// teacher's place is kept, and nothing is moved again. Nor is a window still within reach.
+TEST_F(KeeperTest, TheManagersOwnMoveAfterAnUnplugIsNotTheUsers) {
+    window.screens = kTwoScreens;
+    StartMapped(Place(1500, 300), kFrame);
+    window.screens = {kTwoScreens[0]};
+    keeper.ScreensChanged();
+    window.Configure(QRect(801, 320, 471, 124));  // the manager's
+    window.RunLater();
+    const int asked = window.geometryAsked;
+    clock.AdvanceBy(1000);
+    EXPECT_EQ(window.geometryAsked, asked);
+    EXPECT_EQ(window.geometry, QRect(801, 320, 471, 124));
+    EXPECT_EQ(Stored(), (Numbers{1500, 300, 473, 149}));
+    // A screen plugged in, on which the window was well within reach all along.
+    window.screens = kTwoScreens;
+    keeper.ScreensChanged();
+    clock.AdvanceBy(1000);
+    EXPECT_EQ(window.geometryAsked, asked);
 }
 
 // ---- the manager's configures: its own, late ones, and the user's ----
