@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ protected:
             // which Fluxbox takes for a huge size.
             if (QWindow* w = dialog_->windowHandle()) w->setBaseSize(QSize(0, 0));
             corrections_ = 0;
+            looks_ = 0;
             Fit();
             break;
         case QEvent::Resize:
@@ -92,10 +94,16 @@ private:
 
     // Once the manager has framed and placed the dialog: a frame still off the free area (a
     // frame higher than guessed, a manager that puts the frame where the window was asked to
-    // be) is moved by as much as it is off, twice at most.
+    // be) is moved by as much as it is off, four times at most.
     void Framed() {
         QWindow* w = dialog_->windowHandle();
-        if (!w || corrections_ >= 2 || w->frameMargins().isNull()) return;
+        if (!w || corrections_ >= 4) return;
+        if (w->frameMargins().isNull()) {
+            // The manager reparents the window after the move it reports, and may send no move
+            // when it places the frame: look again shortly, for a few seconds at most.
+            if (++looks_ <= 60) QTimer::singleShot(50, this, [this] { if (dialog_->isVisible()) Framed(); });
+            return;
+        }
         QScreen* screen = w->screen();
         if (!screen) return;
         const QRect free = screen->availableGeometry();
@@ -107,8 +115,12 @@ private:
             wanted.setHeight(std::max(free.height(), frame.height() - Room()));
         wanted.moveLeft(std::clamp(wanted.left(), free.left(), std::max(free.left(), free.right() + 1 - wanted.width())));
         wanted.moveTop(std::clamp(wanted.top(), free.top(), std::max(free.top(), free.bottom() + 1 - wanted.height())));
-        dialog_->setGeometry(QRect(dialog_->pos() + (wanted.topLeft() - frame.topLeft()),
-                                   QSize(dialog_->width(), dialog_->height() - (frame.height() - wanted.height()))));
+        if (wanted.height() != frame.height())
+            dialog_->resize(dialog_->width(), dialog_->height() - (frame.height() - wanted.height()));
+        w->setFramePosition(wanted.topLeft());
+        // A manager still placing the window may put it back without a move of its own to
+        // report: looked at again once it has had time to answer.
+        QTimer::singleShot(200, this, [this] { if (dialog_->isVisible()) Framed(); });
     }
 
     // How much lower the stretching controls can make the dialog.
@@ -129,6 +141,7 @@ private:
     QDialog* dialog_;
     int designHeight_ = 0;
     int corrections_ = 0;
+    int looks_ = 0;
     std::vector<Placed> stretching_, below_;
 };
 
