@@ -358,7 +358,9 @@ text_centred() {
 # sets $slides (its X window: the one it names, else the one titled "slides") and $slides_log.
 slides_start() {
   slides_log=$dir/slides.log
-  if [ -n "${SLIDES_CMD:-}" ]; then "${SLIDES_CMD[@]}"; else "$MIVO_SLIDE_SHOW"; fi >"$slides_log" 2>&1 &
+  # (exec: the background job is the slide show itself, which a case's cleanup then ends;
+  # a shell around it would end alone and leave the full-screen window to the next case.)
+  if [ -n "${SLIDES_CMD:-}" ]; then "${SLIDES_CMD[@]}"; else exec "$MIVO_SLIDE_SHOW"; fi >"$slides_log" 2>&1 &
   poll 30 grep -q '^mapped' "$slides_log" || fail "the slide show never came up under $WM: $(cat "$slides_log")"
   slides=$(sed -n 's/^mapped 0x/0x/p' "$slides_log")
   [ -n "$slides" ] || poll 10 eval 'slides=$(xdotool search --onlyvisible --name "^slides\$" | head -n 1) && [ -n "$slides" ]' ||

@@ -117,6 +117,10 @@ unplug_shown | unplug_hidden | unplug_seethrough)
       fail "the projector unplugged: outer rectangle $(outer_rect "$win") (client $(client_rect "$win")) under $WM"
     if framed_again; then reached "the projector unplugged" "$ON_LAPTOP"; else reached "the projector unplugged" "$MOSTLY_ON_LAPTOP"; fi
     poll 5 eval 'check=$("$MIVO_SHAPE_CHECK" "$win" 800000 00FF00)' || fail "see-through after the unplug: $check"
+  elif [ "$WM" = i3 ]; then
+    # i3 moves a floating window off an output that goes to the middle of one that stays,
+    # now and then before this program has moved it: either place is in reach.
+    reachable "the projector unplugged" 1280 800
   else
     reached "the projector unplugged" "$ON_LAPTOP"
   fi

@@ -9,6 +9,7 @@
 #                 switch, a minimize and restore, and a show from the tray
 #   alt_tab       Alt+Tab never gives the window the focus
 #   focus         neither the start nor a restore nor a call takes the focus from another window
+#   click         a click on the name calls the next one and leaves the focus with another window
 #   minimize      F3 takes the window off the screen; F3 again brings it back at its place
 #   floating      a tiling manager floats the window at its stored size; a call and the
 #                 manager's resizes leave no old text painted
@@ -236,6 +237,20 @@ EOF
   never 2 focused_on_us || fail "the restore took the focus under $WM"
   xdotool key F4
   never 2 focused_on_us || fail "a call took the focus under $WM"
+  close_app
+  ;;
+
+click)
+  cat >"$dir/app.ini" <<EOF
+$PLACE
+datanameone=1
+[data]
+1=DELTA|ECHO
+EOF
+  control_window mivo_ctl
+  focus_control
+  start_app "$dir/app" "$(cat "$dir/app.ini")"
+  wait_shown
   # A click on the name calls the next one and leaves the keyboard where it was.
   picture=$(window_picture)
   poll 5 pointer_on_text || fail "the pointer never came onto the name under $WM"
