@@ -10,12 +10,12 @@
 #include <windows.h>
 #endif
 
-#include "../platform/messages.h"
-#include "../platform/single_instance.h"
-#include "../platform/toolkit_translations.h"
-#include "../settings/settings_path.h"
-#include "../settings/settings_prefetch.h"
 #include "main_window.h"
+#include "platform/single_instance.h"
+#include "settings/settings_path.h"
+#include "settings/settings_prefetch.h"
+#include "toolkit/messages.h"
+#include "toolkit/translations.h"
 
 namespace {
 

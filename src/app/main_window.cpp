@@ -16,25 +16,25 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "../platform/colors.h"
-#include "../platform/event_sound.h"
-#include "../platform/messages.h"
+#include "platform/event_sound.h"
+#include "toolkit/colors.h"
+#include "toolkit/messages.h"
 #ifdef _WIN32
-#include "../platform/speech_sapi.h"
+#include "platform/speech_sapi.h"
 #else
-#include "../platform/speech_dispatcher.h"
+#include "platform/speech_dispatcher.h"
 #endif
-#include "../platform/window_effects.h"
-#include "../settings/errors.h"
-#include "../settings/ini_file.h"
-#include "../settings/settings_path.h"
-#include "../settings/unscramble.h"
-#include "../settings/values.h"
 #include "about_texts.h"
 #include "app_icon.h"
 #include "commands_hint.h"
 #include "kept_widget.h"
 #include "name_label.h"
+#include "platform/window_effects.h"
+#include "settings/errors.h"
+#include "settings/ini_file.h"
+#include "settings/settings_path.h"
+#include "settings/unscramble.h"
+#include "settings/values.h"
 
 // The icon lives in this library's resources.
 static void InitResources() { Q_INIT_RESOURCE(mivo); }

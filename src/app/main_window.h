@@ -9,15 +9,15 @@
 #include <memory>
 #include <optional>
 
-#include "../dialogs/dialog_host.h"
-#include "../platform/hotkeys.h"
-#include "../platform/qt_scheduler.h"
-#include "../platform/window_state.h"
-#include "../rollcall/roll_call.h"
-#include "../settings/run_state.h"
-#include "../settings/settings_path.h"
-#include "../settings/startup_settings.h"
-#include "../speech/speech_voice.h"
+#include "dialogs/dialog_host.h"
+#include "platform/hotkeys.h"
+#include "platform/window_state.h"
+#include "rollcall/roll_call.h"
+#include "settings/run_state.h"
+#include "settings/settings_path.h"
+#include "settings/startup_settings.h"
+#include "speech/speech_voice.h"
+#include "toolkit/qt_scheduler.h"
 #include "twin_window.h"
 #include "window_keeper.h"
 

@@ -15,11 +15,11 @@
 
 #include "dialog_host.h"
 #include "dialog_layout.h"
-#include "platform/messages.h"
 #include "rollcall/class_book.h"
 #include "settings/book_store.h"
 #include "settings/file_io.h"
 #include "settings/ini_file.h"
+#include "toolkit/messages.h"
 
 namespace mivo {
 namespace {

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "../platform/colors.h"
+#include "toolkit/colors.h"
 
 namespace mivo {
 

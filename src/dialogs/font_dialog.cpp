@@ -10,11 +10,11 @@
 #include <QSet>
 #include <algorithm>
 
-#include "../platform/messages.h"
 #include "color_block.h"
 #include "dialog_keys.h"
 #include "dialog_layout.h"
 #include "number_edit.h"
+#include "toolkit/messages.h"
 
 namespace mivo {
 namespace {

@@ -17,14 +17,14 @@
 #include <algorithm>
 #include <string>
 
-#include "../platform/messages.h"
-#include "../settings/book_store.h"
-#include "../settings/encoding.h"
-#include "../settings/file_io.h"
-#include "../settings/settings_path.h"
-#include "../settings/values.h"
 #include "dialog_host.h"
 #include "dialog_layout.h"
+#include "settings/book_store.h"
+#include "settings/encoding.h"
+#include "settings/file_io.h"
+#include "settings/settings_path.h"
+#include "settings/values.h"
+#include "toolkit/messages.h"
 
 namespace mivo {
 namespace {

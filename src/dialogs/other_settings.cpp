@@ -10,13 +10,6 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "../platform/autostart.h"
-#include "../platform/messages.h"
-#include "../settings/errors.h"
-#include "../settings/ini_file.h"
-#include "../settings/settings_path.h"
-#include "../settings/startup_settings.h"
-#include "../settings/values.h"
 #include "color_block.h"
 #include "dialog_host.h"
 #include "dialog_layout.h"
@@ -24,6 +17,13 @@
 #include "hotkey_edit.h"
 #include "hotkey_value.h"
 #include "number_edit.h"
+#include "platform/autostart.h"
+#include "settings/errors.h"
+#include "settings/ini_file.h"
+#include "settings/settings_path.h"
+#include "settings/startup_settings.h"
+#include "settings/values.h"
+#include "toolkit/messages.h"
 
 namespace mivo {
 namespace {

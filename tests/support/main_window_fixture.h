@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "platform/messages.h"
 #include "support/fake_window_state.h"
 #include "support/fakes.h"
 #include "support/ini_fixture.h"
+#include "toolkit/messages.h"
 
 namespace mivo::test {
 

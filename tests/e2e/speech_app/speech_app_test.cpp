@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "platform/messages.h"
 #include "support/fakes.h"
 #include "support/ini_fixture.h"
 #include "support/recording.h"
+#include "toolkit/messages.h"
 
 namespace mivo {
 namespace {

@@ -11,11 +11,11 @@
 #include <iostream>
 
 #include "app/main_window.h"
-#include "platform/messages.h"
 #include "support/fakes.h"
 #include "support/ini_fixture.h"
 #include "support/main_window_fixture.h"
 #include "support/speech_stand_in.h"
+#include "toolkit/messages.h"
 
 namespace mivo {
 namespace {

@@ -13,12 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "platform/colors.h"
-#include "platform/messages.h"
 #include "support/fakes.h"
-#include "support/main_window_fixture.h"
 #include "support/ini_fixture.h"
+#include "support/main_window_fixture.h"
 #include "support/x11_frame.h"
+#include "toolkit/colors.h"
+#include "toolkit/messages.h"
 
 namespace mivo {
 namespace {

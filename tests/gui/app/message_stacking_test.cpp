@@ -7,11 +7,11 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "platform/messages.h"
 #include "settings/errors.h"
 #include "support/ini_fixture.h"
 #include "support/main_window_fixture.h"
 #include "support/x11_frame.h"
+#include "toolkit/messages.h"
 
 namespace mivo {
 namespace {

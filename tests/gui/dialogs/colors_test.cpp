@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-#include "platform/colors.h"
 #include "settings/values.h"
+#include "toolkit/colors.h"
 
 namespace mivo::test {
 namespace {

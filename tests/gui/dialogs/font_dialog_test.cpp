@@ -11,8 +11,8 @@
 #include "dialogs/font_dialog.h"
 #include "dialogs/number_edit.h"
 #include "dialogs/other_settings.h"
-#include "platform/colors.h"
 #include "test_host.h"
+#include "toolkit/colors.h"
 
 namespace mivo::test {
 namespace {

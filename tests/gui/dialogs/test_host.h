@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "dialogs/dialog_host.h"
-#include "platform/messages.h"
 #include "rollcall/scheduler.h"
+#include "toolkit/messages.h"
 
 namespace mivo::test {
 

@@ -14,8 +14,8 @@
 #include <QMessageBox>
 #include <QTest>
 
-#include "platform/messages.h"
-#include "platform/toolkit_translations.h"
+#include "toolkit/messages.h"
+#include "toolkit/translations.h"
 
 namespace mivo::test {
 namespace {

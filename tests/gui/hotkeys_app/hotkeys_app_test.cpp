@@ -18,10 +18,10 @@
 
 #include "app/main_window.h"
 #include "dialogs/other_settings.h"
-#include "platform/messages.h"
 #include "rollcall/scheduler.h"
 #include "support/fakes.h"
 #include "support/ini_fixture.h"
+#include "toolkit/messages.h"
 
 namespace mivo {
 namespace {

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "../settings/errors.h"
-#include "../speech/speech_engine.h"
+#include "settings/errors.h"
+#include "speech/speech_engine.h"
 
 namespace mivo {
 namespace {

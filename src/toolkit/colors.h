@@ -1,7 +1,7 @@
 #pragma once
 #include <QColor>
 
-#include "../settings/values.h"
+#include "settings/values.h"
 
 namespace mivo {
 // A stored colour as the screen shows it: plain colours from $00BBGGRR, system colours from

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <unordered_map>
 
-#include "../rollcall/scheduler.h"
+#include "rollcall/scheduler.h"
 
 class QTimer;
 
