@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #ifdef _WIN32
-#include "../platform/window_effects.h"
+#include "platform/win/window_effects_win.h"
 #endif
 
 namespace mivo {

@@ -16,25 +16,21 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "platform/event_sound.h"
-#include "toolkit/colors.h"
-#include "toolkit/messages.h"
-#ifdef _WIN32
-#include "platform/speech_sapi.h"
-#else
-#include "platform/speech_dispatcher.h"
-#endif
 #include "about_texts.h"
 #include "app_icon.h"
 #include "commands_hint.h"
 #include "kept_widget.h"
 #include "name_label.h"
+#include "platform/event_sound.h"
+#include "platform/speech_service.h"
 #include "platform/window_effects.h"
 #include "settings/errors.h"
 #include "settings/ini_file.h"
 #include "settings/settings_path.h"
 #include "settings/unscramble.h"
 #include "settings/values.h"
+#include "toolkit/colors.h"
+#include "toolkit/messages.h"
 
 // The icon lives in this library's resources.
 static void InitResources() { Q_INIT_RESOURCE(mivo); }
@@ -89,12 +85,8 @@ private:
 MainWindowServices MainWindowServices::System(SettingsLocation settings) {
     MainWindowServices s;
     s.settings = std::move(settings);
-    s.hotkeys = ChooseHotkeyService(&s.x11OnlyInWayland);
-#ifdef _WIN32
-    s.speech = CreateSapiEngine();
-#else
-    s.speech = CreateSpeechDispatcherEngine();
-#endif
+    s.hotkeys = CreateHotkeyService(&s.x11OnlyInWayland);
+    s.speech = CreateSpeechEngine();
     s.endSound = [] { mivo::PlayEndSound(); };
     return s;
 }

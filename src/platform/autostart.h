@@ -2,8 +2,6 @@
 // Starting with the desktop session: on Linux the per-user XDG autostart entry mivo.desktop,
 // on Windows the value "mivo" of the Run key.
 #include <filesystem>
-#include <optional>
-#include <string>
 
 namespace mivo {
 
@@ -20,12 +18,5 @@ AutostartResult EnableAutostart(const std::filesystem::path& executable);
 // Removes the entry; one that is not there is as good as removed, and one that is switched
 // off (Linux) is left as it is.
 void DisableAutostart();
-
-#ifndef _WIN32
-// $XDG_CONFIG_HOME/autostart (default ~/.config/autostart)/mivo.desktop.
-std::optional<std::filesystem::path> AutostartEntryPath();
-// The Exec value for an executable path: quoted, with ", `, $ and \ escaped and % doubled.
-std::string DesktopExecQuote(const std::string& path);
-#endif
 
 }  // namespace mivo

@@ -96,12 +96,11 @@ public:
     virtual bool ConfigureBindings() { return false; }
 };
 
-// The X11 service when the display is X11, else one whose registrations all fail.
-std::unique_ptr<HotkeyService> CreateHotkeyService();
-
-// The service for this desktop, chosen once at start-up: in a Wayland session the desktop's
-// global-shortcuts portal when it offers one, else the X11 service. `x11OnlyInWayland` is
-// set when a Wayland session has no portal: the key grabs then reach X11 windows only.
-std::unique_ptr<HotkeyService> ChooseHotkeyService(bool* x11OnlyInWayland);
+// The service for this desktop, chosen once at start-up. Linux: in a Wayland session the
+// desktop's global-shortcuts portal when it offers one, else the X11 key grabs (a service whose
+// registrations all fail where the display is not X11); `x11OnlyInWayland` is set when a
+// Wayland session has no portal: the key grabs then reach X11 windows only. Windows:
+// RegisterHotKey.
+std::unique_ptr<HotkeyService> CreateHotkeyService(bool* x11OnlyInWayland = nullptr);
 
 }  // namespace mivo

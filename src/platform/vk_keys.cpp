@@ -1,15 +1,7 @@
 #include "vk_keys.h"
 
-#ifdef _WIN32
-// Windows keys are registered by their virtual-key code: the X keysyms are not needed.
-#define KEYSYMS(...) {}
-#else
-#include <X11/keysym.h>
-#define KEYSYMS(...) {__VA_ARGS__}
-#endif
-
-#include <array>
 #include <string>
+#include <vector>
 
 namespace mivo {
 namespace {
@@ -17,7 +9,6 @@ namespace {
 struct VkKey {
     uint16_t vk;
     std::string name;
-    std::vector<uint32_t> keysyms;
     Qt::Key qtKey;
     bool keypad = false;
 };
@@ -25,58 +16,48 @@ struct VkKey {
 std::vector<VkKey> BuildTable() {
     std::vector<VkKey> t;
     for (int i = 0; i < 26; ++i)
-        t.push_back({uint16_t(0x41 + i), std::string(1, char('A' + i)), KEYSYMS(uint32_t(XK_a + i)),
-                     Qt::Key(Qt::Key_A + i)});
+        t.push_back({uint16_t(0x41 + i), std::string(1, char('A' + i)), Qt::Key(Qt::Key_A + i)});
     for (int i = 0; i < 10; ++i)
-        t.push_back({uint16_t(0x30 + i), std::string(1, char('0' + i)), KEYSYMS(uint32_t(XK_0 + i)),
-                     Qt::Key(Qt::Key_0 + i)});
+        t.push_back({uint16_t(0x30 + i), std::string(1, char('0' + i)), Qt::Key(Qt::Key_0 + i)});
     for (int i = 0; i < 24; ++i)
-        t.push_back({uint16_t(0x70 + i), "F" + std::to_string(i + 1), KEYSYMS(uint32_t(XK_F1 + i)),
-                     Qt::Key(Qt::Key_F1 + i)});
-#ifndef _WIN32
-    // Each keypad digit is also its Num Lock off key, so the hotkey works in either state.
-    static constexpr std::array<uint32_t, 10> kKeypadOff = {
-        XK_KP_Insert, XK_KP_End,   XK_KP_Down, XK_KP_Next,  XK_KP_Left,
-        XK_KP_Begin,  XK_KP_Right, XK_KP_Home, XK_KP_Up,    XK_KP_Prior};
-#endif
+        t.push_back({uint16_t(0x70 + i), "F" + std::to_string(i + 1), Qt::Key(Qt::Key_F1 + i)});
     for (int i = 0; i < 10; ++i)
-        t.push_back({uint16_t(0x60 + i), "Num " + std::to_string(i),
-                     KEYSYMS(uint32_t(XK_KP_0 + i), kKeypadOff[i]), Qt::Key(Qt::Key_0 + i), true});
+        t.push_back({uint16_t(0x60 + i), "Num " + std::to_string(i), Qt::Key(Qt::Key_0 + i), true});
     const std::vector<VkKey> rest = {
-        {0x6A, "Num *", KEYSYMS(XK_KP_Multiply), Qt::Key_Asterisk, true},
-        {0x6B, "Num +", KEYSYMS(XK_KP_Add), Qt::Key_Plus, true},
-        {0x6C, "Num ,", KEYSYMS(XK_KP_Separator), Qt::Key_Comma, true},
-        {0x6D, "Num -", KEYSYMS(XK_KP_Subtract), Qt::Key_Minus, true},
-        {0x6E, "Num .", KEYSYMS(XK_KP_Decimal, XK_KP_Delete), Qt::Key_Period, true},
-        {0x6F, "Num /", KEYSYMS(XK_KP_Divide), Qt::Key_Slash, true},
-        {0x25, "Left", KEYSYMS(XK_Left), Qt::Key_Left},
-        {0x26, "Up", KEYSYMS(XK_Up), Qt::Key_Up},
-        {0x27, "Right", KEYSYMS(XK_Right), Qt::Key_Right},
-        {0x28, "Down", KEYSYMS(XK_Down), Qt::Key_Down},
-        {0x24, "Home", KEYSYMS(XK_Home), Qt::Key_Home},
-        {0x23, "End", KEYSYMS(XK_End), Qt::Key_End},
-        {0x21, "PgUp", KEYSYMS(XK_Prior), Qt::Key_PageUp},
-        {0x22, "PgDn", KEYSYMS(XK_Next), Qt::Key_PageDown},
-        {0x2D, "Ins", KEYSYMS(XK_Insert), Qt::Key_Insert},
-        {0x2E, "Del", KEYSYMS(XK_Delete), Qt::Key_Delete},
-        {0x20, "Space", KEYSYMS(XK_space), Qt::Key_Space},
-        {0x13, "Pause", KEYSYMS(XK_Pause), Qt::Key_Pause},
-        {0x1B, "Esc", KEYSYMS(XK_Escape), Qt::Key_Escape},
-        {0x09, "Tab", KEYSYMS(XK_Tab), Qt::Key_Tab},
+        {0x6A, "Num *", Qt::Key_Asterisk, true},
+        {0x6B, "Num +", Qt::Key_Plus, true},
+        {0x6C, "Num ,", Qt::Key_Comma, true},
+        {0x6D, "Num -", Qt::Key_Minus, true},
+        {0x6E, "Num .", Qt::Key_Period, true},
+        {0x6F, "Num /", Qt::Key_Slash, true},
+        {0x25, "Left", Qt::Key_Left},
+        {0x26, "Up", Qt::Key_Up},
+        {0x27, "Right", Qt::Key_Right},
+        {0x28, "Down", Qt::Key_Down},
+        {0x24, "Home", Qt::Key_Home},
+        {0x23, "End", Qt::Key_End},
+        {0x21, "PgUp", Qt::Key_PageUp},
+        {0x22, "PgDn", Qt::Key_PageDown},
+        {0x2D, "Ins", Qt::Key_Insert},
+        {0x2E, "Del", Qt::Key_Delete},
+        {0x20, "Space", Qt::Key_Space},
+        {0x13, "Pause", Qt::Key_Pause},
+        {0x1B, "Esc", Qt::Key_Escape},
+        {0x09, "Tab", Qt::Key_Tab},
         // One code for both Enter keys, as on the desktops set.ini comes from.
-        {0x0D, "Enter", KEYSYMS(XK_Return, XK_KP_Enter), Qt::Key_Return},
-        {0x08, "Backspace", KEYSYMS(XK_BackSpace), Qt::Key_Backspace},
-        {0xBA, ";", KEYSYMS(XK_semicolon), Qt::Key_Semicolon},
-        {0xBB, "=", KEYSYMS(XK_equal), Qt::Key_Equal},
-        {0xBC, ",", KEYSYMS(XK_comma), Qt::Key_Comma},
-        {0xBD, "-", KEYSYMS(XK_minus), Qt::Key_Minus},
-        {0xBE, ".", KEYSYMS(XK_period), Qt::Key_Period},
-        {0xBF, "/", KEYSYMS(XK_slash), Qt::Key_Slash},
-        {0xC0, "`", KEYSYMS(XK_grave), Qt::Key_QuoteLeft},
-        {0xDB, "[", KEYSYMS(XK_bracketleft), Qt::Key_BracketLeft},
-        {0xDC, "\\", KEYSYMS(XK_backslash), Qt::Key_Backslash},
-        {0xDD, "]", KEYSYMS(XK_bracketright), Qt::Key_BracketRight},
-        {0xDE, "'", KEYSYMS(XK_apostrophe), Qt::Key_Apostrophe},
+        {0x0D, "Enter", Qt::Key_Return},
+        {0x08, "Backspace", Qt::Key_Backspace},
+        {0xBA, ";", Qt::Key_Semicolon},
+        {0xBB, "=", Qt::Key_Equal},
+        {0xBC, ",", Qt::Key_Comma},
+        {0xBD, "-", Qt::Key_Minus},
+        {0xBE, ".", Qt::Key_Period},
+        {0xBF, "/", Qt::Key_Slash},
+        {0xC0, "`", Qt::Key_QuoteLeft},
+        {0xDB, "[", Qt::Key_BracketLeft},
+        {0xDC, "\\", Qt::Key_Backslash},
+        {0xDD, "]", Qt::Key_BracketRight},
+        {0xDE, "'", Qt::Key_Apostrophe},
     };
     t.insert(t.end(), rest.begin(), rest.end());
     return t;
@@ -119,20 +100,6 @@ constexpr QtAlias kQtAliases[] = {
 };
 
 }  // namespace
-
-std::vector<uint32_t> KeysymsForVk(uint16_t vk) {
-    const VkKey* k = Find(vk);
-    return k ? k->keysyms : std::vector<uint32_t>{};
-}
-
-uint16_t VkForKeysym(uint32_t keysym) {
-    constexpr uint32_t kUpperA = 0x41, kUpperZ = 0x5A, kLowerA = 0x61;  // XK_A, XK_Z, XK_a
-    if (keysym >= kUpperA && keysym <= kUpperZ) keysym += kLowerA - kUpperA;
-    for (const VkKey& k : Table())
-        for (uint32_t s : k.keysyms)
-            if (s == keysym) return k.vk;
-    return 0;
-}
 
 std::string_view VkDisplayName(uint16_t vk) {
     const VkKey* k = Find(vk);

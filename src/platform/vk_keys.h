@@ -1,20 +1,12 @@
 #pragma once
-// The keys a hotkey can use, by virtual-key code (the form set.ini stores), with their X
-// keysyms, their Qt keys and the names the hotkey field shows.
+// The keys a hotkey can use, by virtual-key code (the form set.ini stores), with their Qt keys
+// and the names the hotkey field shows. Their X keysyms: x11/keysyms.h.
 #include <QKeyCombination>
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace mivo {
-
-// The keysyms that stand for a key: two for the keypad digits (Num Lock on and off) and for
-// Enter (main block and keypad). Empty for a code that is no hotkey key.
-std::vector<uint32_t> KeysymsForVk(uint16_t vk);
-
-// The key of a keysym (upper- and lower-case letters alike); 0 when it is none.
-uint16_t VkForKeysym(uint32_t keysym);
 
 // "F4", "A", "Num 0", "PgUp", ";"; empty for a code that is no hotkey key.
 std::string_view VkDisplayName(uint16_t vk);

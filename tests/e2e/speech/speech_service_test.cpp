@@ -15,11 +15,11 @@
 #include <sstream>
 #include <thread>
 
-#include "support/recording.h"
 #include "platform/event_sound.h"
-#include "platform/speech_dispatcher.h"
+#include "platform/speech_service.h"
 #include "settings/run_state.h"
 #include "speech/speech_voice.h"
+#include "support/recording.h"
 
 namespace mivo {
 namespace {
@@ -38,7 +38,7 @@ public:
 
 class SpeechServiceTest : public ::testing::Test {
 protected:
-    std::unique_ptr<SpeechEngine> engine = CreateSpeechDispatcherEngine();
+    std::unique_ptr<SpeechEngine> engine = CreateSpeechEngine();
 
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(ExpectTestDesktop()); }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/autostart.h"
+#include "platform/linux/autostart_xdg.h"
 
 namespace mivo::test {
 namespace {

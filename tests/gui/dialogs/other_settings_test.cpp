@@ -10,8 +10,9 @@
 #include "dialogs/hotkey_edit.h"
 #include "dialogs/number_edit.h"
 #include "dialogs/other_settings.h"
-#include "settings/startup_settings.h"
 #include "platform/autostart.h"
+#include "platform/linux/autostart_xdg.h"
+#include "settings/startup_settings.h"
 #include "test_host.h"
 
 namespace mivo::test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hostile_names.h"
-#include "platform/speech_dispatcher.h"
+#include "platform/speech_service.h"
 #include "settings/run_state.h"
 #include "speech/speech_voice.h"
 #include "support/recording.h"
@@ -21,7 +21,7 @@ public:
 
 TEST(HostileSpeech, EveryNameIsTakenAndTheServiceStillSpeaksAfterThem) {
     ASSERT_NO_FATAL_FAILURE(test::ExpectTestDesktop());
-    const auto engine = CreateSpeechDispatcherEngine();
+    const auto engine = CreateSpeechEngine();
     SpeechVoiceObject speechVoice(*engine);
     RunState state;
     state.SpeechEnabled = true;

@@ -1,6 +1,6 @@
 // The hotkey service against a real X server, with a second X client of the test's own as
 // the program that has the keyboard focus and as a rival that grabs keys.
-#include "platform/hotkeys.h"
+#include "platform/x11/hotkeys_x11.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -269,7 +269,7 @@ using Press = std::pair<uint16_t, uint16_t>;
 class HotkeysX11 : public testing::Test {
 protected:
     void SetUp() override {
-        service_ = CreateHotkeyService();
+        service_ = CreateX11HotkeyService();
         id_ = service_->AcquireId();
         service_->SetHandler(
             [this](uint16_t key, uint16_t mods) { presses_.emplace_back(key, mods); });
@@ -288,7 +288,7 @@ protected:
 TEST_F(HotkeysX11, IdIsFixedAndNonzero) {
     EXPECT_NE(id_, 0);
     EXPECT_EQ(service_->AcquireId(), id_);
-    EXPECT_EQ(CreateHotkeyService()->AcquireId(), id_);
+    EXPECT_EQ(CreateX11HotkeyService()->AcquireId(), id_);
 }
 
 struct DeliveryCase {

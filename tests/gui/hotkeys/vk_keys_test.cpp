@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "platform/x11/keysyms.h"
+
 namespace mivo {
 namespace {
 

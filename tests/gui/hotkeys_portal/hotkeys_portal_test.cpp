@@ -19,7 +19,7 @@
 #include <set>
 
 #include "dialogs/hotkey_edit.h"
-#include "platform/hotkeys_portal.h"
+#include "platform/linux/hotkeys_portal.h"
 #include "support/fake_portal.h"
 #include "support/fakes.h"
 #include "support/ini_fixture.h"
@@ -440,7 +440,7 @@ TEST_F(PortalTest, ChoosesThePortalOnlyInAWaylandSessionThatOffersIt) {
         qputenv("WAYLAND_DISPLAY", c.waylandDisplay);
         qputenv("XDG_SESSION_TYPE", c.sessionType);
         bool x11Only = !c.x11Only;
-        auto service = ChooseHotkeyService(&x11Only);
+        auto service = CreateHotkeyService(&x11Only);
         EXPECT_EQ(service->DesktopBinds(), c.portal);
         EXPECT_EQ(x11Only, c.x11Only);
         // An X11 session never asks the bus.

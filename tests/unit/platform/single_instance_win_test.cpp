@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/single_instance.h"
+#include "platform/win/single_instance_win.h"
 #include "support/channel_support.h"
-#include "platform/single_instance_win.h"
 
 namespace mivo {
 namespace {

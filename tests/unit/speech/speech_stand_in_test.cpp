@@ -10,8 +10,8 @@
 #include <iostream>
 #include <mutex>
 
-#include "platform/speech_dispatcher.h"
-#include "platform/ssip_channel.h"
+#include "platform/linux/ssip_channel.h"
+#include "platform/speech_service.h"
 #include "settings/ini_file.h"
 #include "settings/run_state.h"
 #include "speech/speech_voice.h"
@@ -98,7 +98,7 @@ protected:
     std::unique_ptr<SpeechEngine> engine;
     void SetUp() override {
         service.Use();
-        engine = CreateSpeechDispatcherEngine();
+        engine = CreateSpeechEngine();
     }
     void Took(const char* what, SpeechClock::duration d) {
         std::cout << "[ timing ] " << GetParam().name << ", " << what << ": " << Seconds(d)
@@ -158,7 +158,7 @@ protected:
 
     void SetUp() override {
         service.Use();
-        engine = CreateSpeechDispatcherEngine();
+        engine = CreateSpeechEngine();
         failures.Attach(*engine);
         speechVoice = std::make_unique<SpeechVoiceObject>(*engine);
         ScratchIni ini;
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Services, GoesBadTest,
 TEST(PromptServiceTest, VoicesAreListedChosenAndSpoken) {
     SpeechStandIn service(Mode::Prompt);
     service.Use();
-    auto engine = CreateSpeechDispatcherEngine();
+    auto engine = CreateSpeechEngine();
     SpeechVoiceObject speechVoice(*engine), testVoice(*engine);
     EXPECT_THAT(FillVoiceList(testVoice), ElementsAre("Chinese (Mandarin)", "English"));
 
@@ -223,7 +223,7 @@ TEST(PromptServiceTest, VoicesAreListedChosenAndSpoken) {
 TEST(PromptServiceTest, SpeakingComesBackOnceTheServiceAnswersAgain) {
     SpeechStandIn service(Mode::Prompt);
     service.Use();
-    auto engine = CreateSpeechDispatcherEngine();
+    auto engine = CreateSpeechEngine();
     Failures failures;
     failures.Attach(*engine);
     SpeechVoiceObject speechVoice(*engine);

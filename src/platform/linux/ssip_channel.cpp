@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "../speech/speech_engine.h"
+#include "speech/speech_engine.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "window_state.h"
+#include "platform/window_state.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -7,11 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#ifdef _WIN32
-#include "window_effects.h"
-#else
-#include "x11_connection.h"
-#endif
 
 #include <algorithm>
 #include <array>
@@ -22,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolkit_window_state.h"
+#include "x11_connection.h"
+
 namespace mivo {
 namespace {
 
-#ifndef _WIN32
 // WM_STATE's values (ICCCM 4.1.3.1).
 enum class WmState { None, Withdrawn, Normal, Iconic, Mapping };
 
@@ -760,114 +757,10 @@ private:
     mutable std::map<std::string, xcb_intern_atom_cookie_t> asked_;  // answers not yet read
 };
 
-#endif
-
-// Without X11 the toolkit's own window handling does what is asked; on Windows the
-// tool-window style keeps the window off the taskbar and out of the task switcher.
-class ToolkitWindowState : public WindowState {
-public:
-    void Watch(QWidget* window, Events events) override {
-        window_ = window;
-        events_ = std::move(events);
-#ifdef _WIN32
-        // Windows tells no other program of a change of the foreground window but by hooks
-        // that Wine lacks: it is looked at four times a second, and only a change is told.
-        foreground_.setInterval(250);
-        QObject::connect(&foreground_, &QTimer::timeout, [this] { LookAtForeground(); });
-        foreground_.start();
-        LookAtForeground();
-#endif
-    }
-    std::optional<QMargins> FrameExtents() const override {
-        QWindow* w = window_ ? window_->windowHandle() : nullptr;
-        return w ? w->frameMargins() : QMargins();
-    }
-#ifdef _WIN32
-    void PrepareToMap() override { SetToolWindow(window_); }
-    void HoldStates() override { SetToolWindow(window_); }
-    bool StatesHeld() const override { return IsToolWindow(window_); }
-#else
-    void PrepareToMap() override {}
-    void HoldStates() override {}
-    bool StatesHeld() const override { return true; }
-#endif
-    bool Managed() const override { return false; }
-#ifdef _WIN32
-    // A tool window iconified sits as a small title bar above the taskbar, and its restore
-    // takes the keyboard on some desktops (Wine's managers focus a window brought back from
-    // the iconified state): the application's minimize hides it, as it did on Windows.
-    bool CanIconify() const override { return false; }
-#else
-    bool CanIconify() const override { return true; }
-#endif
-    bool Answers() const override { return false; }
-    void TakeAsWithdrawn() override {}
-    void TakeFocus() override {
-        if (window_) window_->activateWindow();
-    }
-    void DropFocusInput() override {}
-    bool ServerPixels() const override { return false; }
-    std::optional<QRect> ServerGeometry() const override { return std::nullopt; }
-    bool RequestServerGeometry(const QRect&) override { return false; }
-    void NoteConfigureAsked(const QRect&) override {}
-    bool ConfigureStale() const override { return false; }
-    bool ConfigureAnswersRequest(const QRect&) const override { return false; }
-    bool AnswerAwaited() const override { return false; }
-    Qt::Orientations MaximizedAlone() const override { return {}; }
-    bool Maximized() const override { return false; }
-    Qt::WindowFlags TwinFlags() const override {
-        return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
-    }
-#ifdef _WIN32
-    void KeepAbove(QWidget* twin) override {
-        twin_ = twin;
-        if (twin_) RaiseTopmost(twin_);
-    }
-    // The toolkit makes a menu of a program without the keyboard the foreground window, and
-    // Windows activates the main window when it closes.
-    void MenuShown(bool shown) override {
-        if (shown)
-            beforeMenu_ = OtherForeground();
-        else if (beforeMenu_)
-            GiveForegroundBack(beforeMenu_);
-    }
-#else
-    void KeepAbove(QWidget*) override {}
-    void MenuShown(bool) override {}
-#endif
-
-private:
-#ifdef _WIN32
-    void LookAtForeground() {
-        uintptr_t now = 0;
-        bool ourPopup = false;
-        const bool full = ForegroundFullScreen(&now, &ourPopup);
-        // The program's own menu, opened from the twin, leaves the twin where it is.
-        if (ourPopup) return;
-        // A slide show that came to the foreground is on top of the top-most windows: the twin
-        // goes over it once.
-        if (now != foreground_window_ && twin_) RaiseTopmost(twin_);
-        foreground_window_ = now;
-        if (full == fullScreen_) return;
-        fullScreen_ = full;
-        if (events_.fullScreenFocused) events_.fullScreenFocused(full);
-    }
-    QTimer foreground_;
-    uintptr_t beforeMenu_ = 0;  // another program's window that had the keyboard
-    uintptr_t foreground_window_ = 0;
-    bool fullScreen_ = false;
-    QWidget* twin_ = nullptr;
-#endif
-    QWidget* window_ = nullptr;
-    Events events_;
-};
-
 }  // namespace
 
 std::unique_ptr<WindowState> CreateWindowState() {
-#ifndef _WIN32
     if (xcb_connection_t* c = X11Connection()) return std::make_unique<X11WindowState>(c);
-#endif
     return std::make_unique<ToolkitWindowState>();
 }
 

@@ -1,6 +1,6 @@
 // Windows: the tool-window style keeps the window off the taskbar and the task switcher;
 // a layered window's colour key gives the see-through look.
-#include "window_effects.h"
+#include "platform/window_effects.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QColor>
@@ -11,6 +11,8 @@
 
 #include <cwchar>
 #include <map>
+
+#include "window_effects_win.h"
 
 namespace mivo {
 namespace {

@@ -1,4 +1,4 @@
-#include "window_effects.h"
+#include "platform/window_effects.h"
 #include "x11_connection.h"
 #include <QRegion>
 #include <QWidget>

@@ -1,6 +1,6 @@
 // Hotkeys on Windows: RegisterHotKey on a message-only window of this service. The system
 // posts WM_HOTKEY to that window while any program has the focus.
-#include "hotkeys.h"
+#include "platform/hotkeys.h"
 
 #include <windows.h>
 
@@ -107,13 +107,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HotkeyService> CreateHotkeyService() {
-    return std::make_unique<WindowsHotkeyService>();
-}
-
-std::unique_ptr<HotkeyService> ChooseHotkeyService(bool* x11OnlyInWayland) {
+std::unique_ptr<HotkeyService> CreateHotkeyService(bool* x11OnlyInWayland) {
     if (x11OnlyInWayland) *x11OnlyInWayland = false;
-    return CreateHotkeyService();
+    return std::make_unique<WindowsHotkeyService>();
 }
 
 }  // namespace mivo

@@ -17,7 +17,8 @@
 #include <iterator>
 #include <map>
 
-#include "vk_keys.h"
+#include "platform/x11/hotkeys_x11.h"
+#include "platform/x11/keysyms.h"
 
 namespace mivo {
 
@@ -570,7 +571,7 @@ void PortalHotkeyService::OnSessionClosed(const QDBusMessage& message) {
     FallBack();
 }
 
-std::unique_ptr<HotkeyService> ChooseHotkeyService(bool* x11OnlyInWayland) {
+std::unique_ptr<HotkeyService> CreateHotkeyService(bool* x11OnlyInWayland) {
     if (x11OnlyInWayland) *x11OnlyInWayland = false;
     if (IsWaylandSession()) {
         const QDBusConnection bus = QDBusConnection::sessionBus();
@@ -578,7 +579,7 @@ std::unique_ptr<HotkeyService> ChooseHotkeyService(bool* x11OnlyInWayland) {
             return std::make_unique<PortalHotkeyService>(bus, version);
         if (x11OnlyInWayland) *x11OnlyInWayland = true;
     }
-    return CreateHotkeyService();
+    return CreateX11HotkeyService();
 }
 
 }  // namespace mivo

@@ -1,4 +1,4 @@
-#include "event_sound.h"
+#include "platform/event_sound.h"
 
 #include <canberra.h>
 #include <dlfcn.h>

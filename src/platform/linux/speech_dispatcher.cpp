@@ -1,4 +1,4 @@
-#include "speech_dispatcher.h"
+#include "platform/speech_service.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -313,7 +313,8 @@ void DispatcherConnection::SpeakerLoop() {
 
 }  // namespace
 
-std::unique_ptr<SpeechEngine> CreateSpeechDispatcherEngine() {
+// The speech-dispatcher service, through the program's own client of its protocol (ssip_channel).
+std::unique_ptr<SpeechEngine> CreateSpeechEngine() {
     return std::make_unique<DispatcherEngine>();
 }
 

@@ -1,4 +1,4 @@
-#include "speech_sapi.h"
+#include "platform/speech_service.h"
 
 #include <windows.h>
 #include <sapi.h>
@@ -210,6 +210,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SpeechEngine> CreateSapiEngine() { return std::make_unique<SapiEngine>(); }
+// SAPI 5: one SpVoice per connection, the voices of the system's voice token category and
+// those of the OneCore category (Windows 10 and 11); a stored voice that is missing is
+// replaced by the best Chinese voice there is.
+// Create it on the GUI thread, which it initialises for COM; every call comes from there.
+std::unique_ptr<SpeechEngine> CreateSpeechEngine() { return std::make_unique<SapiEngine>(); }
 
 }  // namespace mivo

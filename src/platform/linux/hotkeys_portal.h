@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "hotkeys.h"
+#include "platform/hotkeys.h"
 
 namespace mivo {
 

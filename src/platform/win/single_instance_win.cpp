@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "single_instance.h"
+#include "platform/single_instance.h"
 
 namespace mivo {
 

@@ -1,4 +1,4 @@
-#include "autostart.h"
+#include "platform/autostart.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string_view>
 #include <system_error>
+
+#include "autostart_xdg.h"
 
 namespace mivo {
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 // The toolkit's own connection to the X server, or null where the program does not run on X11
 // (Wayland's own platform, Windows).
-#ifndef _WIN32
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -15,4 +14,3 @@ inline xcb_connection_t* X11Connection() {
 }
 
 }  // namespace mivo
-#endif

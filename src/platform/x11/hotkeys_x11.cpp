@@ -1,6 +1,6 @@
 // Hotkeys on X11: passive key grabs on the root window over Qt's own X connection. A grab
 // sends the key to this program while the focus stays with the program in use.
-#include "hotkeys.h"
+#include "hotkeys_x11.h"
 #include "x11_connection.h"
 
 #include <QAbstractNativeEventFilter>
@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "keysyms.h"
 #include "settings/run_state.h"
-#include "vk_keys.h"
 
 namespace mivo {
 namespace {
@@ -461,7 +461,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HotkeyService> CreateHotkeyService() {
+std::unique_ptr<HotkeyService> CreateX11HotkeyService() {
     if (xcb_connection_t* c = X11Connection()) return std::make_unique<X11HotkeyService>(c);
     return std::make_unique<NoHotkeyService>();
 }

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "single_instance.h"
+#include "platform/single_instance.h"
 
 namespace mivo {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../speech/speech_engine.h"
+#include "speech/speech_engine.h"
 
 namespace mivo::ssip {
 

@@ -1,4 +1,4 @@
-#include "event_sound.h"
+#include "platform/event_sound.h"
 
 #include <windows.h>
 #include <mmsystem.h>
