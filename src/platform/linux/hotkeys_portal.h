@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/hotkeys.h"
+#include "platform/x11/hotkeys_x11.h"
 
 namespace mivo {
 
@@ -40,7 +41,7 @@ public:
     // `grabs` makes the key-grab service taken when the portal fails; `answerMs` bounds the
     // wait for the portal's answer to a request that needs no word from the user.
     PortalHotkeyService(const QDBusConnection& bus, uint32_t version,
-                        GrabsFactory grabs = CreateHotkeyService, int answerMs = 10000);
+                        GrabsFactory grabs = CreateX11HotkeyService, int answerMs = 10000);
     ~PortalHotkeyService() override;
 
     // 1, 2, 3 for call, show/hide and countdown, in the order the groups ask.

@@ -66,7 +66,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return Frame(dialog.get()) != dialog->geometry(); }, 3000)) << "never framed";
         // Until the manager and the dialog are done placing it.
         const QRect free = dialog->screen()->availableGeometry();
-        QTest::qWaitFor([&] { return free.contains(Frame(dialog.get())); }, 3000);
+        (void)QTest::qWaitFor([&] { return free.contains(Frame(dialog.get())); }, 3000);
         return dialog;
     }
 };
