@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#ifdef _WIN32
-#include "platform/win/window_effects_win.h"
-#endif
+#include "platform/window_effects.h"
 
 namespace mivo {
 
@@ -100,10 +98,8 @@ bool KeptWidget::Maximized() const { return w_.isMaximized(); }
 // A restore for a call or a countdown must not take the keyboard from the program in use.
 void KeptWidget::ShowNormal() {
     BeforeShow();
-#ifdef _WIN32
-    // The toolkit restores a minimized window with SW_SHOWNORMAL, which activates it.
+    // Windows' toolkit restores a minimized window with SW_SHOWNORMAL, which activates it.
     if (w_.isMinimized() && RestoreWithoutActivating(&w_)) return;
-#endif
     w_.showNormal();
 }
 
@@ -114,10 +110,8 @@ void KeptWidget::ShowMinimized() {
 
 void KeptWidget::ShowMaximized() {
     BeforeShow();
-#ifdef _WIN32
     // Back in the state it was minimized from, maximized.
     if (w_.isMinimized() && RestoreWithoutActivating(&w_)) return;
-#endif
     w_.showMaximized();
 }
 

@@ -17,5 +17,9 @@ bool Composited();
 // drawn at all (its bounding shape), in the window system's pixels; null: all of it.
 void SetInputRegion(QWidget* window, const QRegion* region);
 void SetWindowShape(QWidget* window, const QRegion* region);
+// Brings a minimized window back in its normal (or maximized) state without taking the
+// keyboard, where the toolkit's own restore would take it (Windows); false where it did
+// nothing: the caller then restores it the toolkit's way.
+bool RestoreWithoutActivating(QWidget* window);
 
 }  // namespace mivo

@@ -10,9 +10,6 @@ namespace mivo {
 // the keyboard with the program that has it; one on its title bar gives it the keyboard.
 void SetToolWindow(QWidget* window);
 bool IsToolWindow(QWidget* window);
-// Brings a minimized window back in its normal (or maximized) state without taking the
-// keyboard; false where it was not minimized.
-bool RestoreWithoutActivating(QWidget* window);
 // Whether the foreground window is another program's and covers a whole monitor (a slide
 // show, a video in full screen); `foreground` is set to it, and `ourPopup` to whether it is
 // one of this program's pop-up menus (which take the foreground while they are open).

@@ -53,4 +53,8 @@ void SetInputRegion(QWidget* window, const QRegion* region) { SetShape(window, X
 
 void SetWindowShape(QWidget* window, const QRegion* region) { SetShape(window, XCB_SHAPE_SK_BOUNDING, region); }
 
+// The toolkit's restore maps the window again, and the window's input hint and
+// _NET_WM_USER_TIME keep the manager from giving it the keyboard.
+bool RestoreWithoutActivating(QWidget*) { return false; }
+
 }  // namespace mivo
