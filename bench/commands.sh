@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times `mivo --call`, `--toggle` and `--countdown` from start to exit: with no instance
 # running (the refusal) and handed to a running instance, N runs each (default 100), in the
 # private desktop of tests/env/with-session.sh. Reference: starting and ending /bin/true.

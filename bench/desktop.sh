@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One desktop's share of the window figures; bench/run.sh starts two of them, each inside
 # tests/env/with-session.sh, and they meet at the end of each slot of each run:
 #

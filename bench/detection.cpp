@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How short set.ini files are read: code page 936 or UTF-8. Random files whose only Chinese
 // is one class of a few names drawn from a table of common name characters (a fixed seed),
 // each written once in GB18030 and once in UTF-8 and opened with the program's own IniFile;

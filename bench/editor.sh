@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The name-list editor as a user waits for it, from outside the program, in the private desktop
 # of tests/env/with-session.sh. One Release mivo runs throughout; before each measurement its
 # set.ini is replaced by one of the files below, whose order turns each run:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name-list editor as a user waits for it, measured from outside the program.
 //
 //   editor_probe open MAIN_TITLE DIALOG_TITLE ENTRY_Y TIMEOUT_MS

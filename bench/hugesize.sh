@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Memory of a start with a huge stored window size, from outside the program, in the private
 # desktop of tests/env/with-session.sh. Three set.ini files, each started RUNS times from a
 # folder of its own, in an order that turns each run:

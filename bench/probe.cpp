@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measuring side of the benchmarks, outside the program measured.
 //
 //   probe launch TITLE TIMEOUT_MS LOG CMD [ARGS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference for the window figures: a bare Qt Widgets window of the program's outer size
 // (473 x 149) with one label, "ready", in the program's font (60 pt bold "宋体", drawn with
 // the same Chinese faces) and colours (lime on black), kept on top. Nothing else runs in it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds mivo (Release) and the benchmark tools, measures every figure against its reference
 # in the same run and prints the table (also written to OUT/summary.md, raw data in OUT/raw).
 #
@@ -36,7 +37,7 @@ while [ $# -gt 0 ]; do
     --tree) tree=$(cd "$2" && pwd); shift ;;
     --build) build=$2; shift ;;
     --out) out=$2; shift ;;
-    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) awk 'NR > 2 && /^#/ { sub(/^# ?/, ""); print; next } NR > 2 { exit }' "$0"; exit 0 ;;
     *) echo "bench: unknown option $1" >&2; exit 2 ;;
     esac
     shift

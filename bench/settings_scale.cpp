@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // set.ini at scale, through the program's own libraries: the start-up read (one opening,
 // ReadStartupSettings, LoadClassNames) and the name-list editor's save (ReadWriteSetting on
 // one opening writing the class and datanameone, then reading the class back and loading it), for

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # summarize.sh RAW PROBE: the table of figures from the raw measurements in RAW (as
 # bench/desktop.sh and settings_scale write them), in Markdown. Each cell is the median
 # with the spread [min-max] over the runs; ratios are the program's over the reference's.

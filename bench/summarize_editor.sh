@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # summarize_editor.sh EDITOR.tsv: the name-list editor's table (Markdown) from the rows
 # bench/editor.sh writes. Cells are medians with [min-max] over the runs; a ratio is the median
 # of the runs' own ratios (each against the default file, or the floor, of the same run).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Wake-ups of the whole process after the last action: the program is started from a private
 # folder with the installed set.ini, left 3 s, then F4 calls a name; from 1 s after the call,
 # `perf stat -e context-switches` counts every switch of every thread of the process over

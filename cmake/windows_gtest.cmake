@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # GoogleTest and GoogleMock for the Windows build, compiled from the sources Debian installs
 # with libgtest-dev (/usr/src/googletest), since the cross compiler cannot use the host's
 # libraries. Defines the targets find_package(GTest) would: GTest::gtest, GTest::gtest_main,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Adds deb-src entries for the Debian release's own suites where apt's sources have none, in
 # both layouts apt reads: one-line entries (sources.list, sources.list.d/*.list; a
 # "deb-src" line goes right after its "deb" line, with the same options, address and suite)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes src/settings/gb18030_table.inc, the tables of the GB18030 converter that set.ini
 // goes through on every system. They follow glibc 2.36's converter (Debian 12), whose
 // edition reads every code of a teacher's file as a real character; other releases of glibc

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from this tree with dpkg-buildpackage (the debian/ folder), in a
 # copy of the tree so that the source folder gets no build files, and puts
 # mivo_<version>_<arch>.deb into dist/. Then lintian checks it (any error fails) and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and running need when it is missing, builds mivo and starts
 # build/mivo with the set.ini beside it. Without a desktop to show the window on, it stops
 # after the build and says so (exit code 1).

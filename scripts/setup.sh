@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages of the named sections of scripts/packages.txt that are missing,
 # under the names of the Debian release it runs on (VERSION_CODENAME of /etc/os-release).
 # Usage: setup.sh SECTION...          e.g. setup.sh build run

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lists the processes that are still running although they came from a run of the test
 # command: those whose environment carries MARK (scripts/test.sh exports
 # MIVO_TEST_RUN=<mark> at its start, and every process it starts inherits it, also one

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by scripts/test.sh and by any script it calls that runs tests: every run leaves
 # its results in MIVO_TEST_LOGS, and the closing line of the test command adds them all up.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Adds up the test runs in a folder of test logs (scripts/test-runs.sh): names every skipped
 # and failed test, then prints the closing line "tests: N passed, M failed, K skipped".
 # A ctest run without its summary or its results file (it died, or never started) counts as

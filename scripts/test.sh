@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds mivo and runs every test: the unit, GUI, speech and
 # end-to-end tests inside a private X session (Xvfb, a window manager, a tray, a sound
 # server and the speech service), the window tests under each manager of the matrix (label

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command inside a Debian 13 (trixie) root that has the packages of the [build] and
 # [windows] sections of scripts/packages.txt: the Windows build of a Debian 12 machine is made
 # there, so that its Qt for Windows is Debian 13's qt6-base (6.8, a long-term release) built

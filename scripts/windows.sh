@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build: cross-compiles Qt's base module for 64-bit Windows once from Debian's own
 # source package, the version of the Qt tools this Debian release serves (cached outside the
 # clone, keyed by that version, the compiler and the options), then builds mivo.exe into

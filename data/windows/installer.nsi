@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; mivo's installer for one user: no administrator rights, the program in the user's own
 ; programs folder, a Start-menu entry, an optional desktop shortcut and an uninstall entry.
 ; Made by scripts/windows.sh:

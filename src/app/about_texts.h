@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The about box's two texts, kept in the binary only in their scrambled form.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The words of the "提示" that names the program's commands where its hotkeys reach only
 // its own window (a Wayland desktop without a working shortcut portal).

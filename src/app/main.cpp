@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mivo: calls the names of a school class, one at a time, in a small window on top.
 #include <QApplication>
 #include <QCoreApplication>

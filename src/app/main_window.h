@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the big label with its countdown label, the pop-up menu, the tray icon,
 // the six timers, start-up (FormCreate) and shutdown (FormClose).

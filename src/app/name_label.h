@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The big label. Bold must show at every size: for a face without a bold weight the toolkit
 // thickens the glyphs itself, but only while it draws them from its glyph cache (below 64

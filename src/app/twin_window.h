@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's twin above a focused full-screen window: a window no manager handles, at
 // the main window's place, showing the main window's pixels (the name, the countdown, the

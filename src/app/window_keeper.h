@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main window negotiates with the window manager: where the window is, whether it is
 // shown, iconified, maximized or withdrawn, which of the manager's answers are the program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A label without text filled with a colour; a click asks for another one.
 #include <QLabel>

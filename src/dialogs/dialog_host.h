@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the dialogs need of the main window. TFrmMain_mivo implements it.
 #include <QFont>

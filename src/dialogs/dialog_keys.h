@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Esc closes a dialog only where it has a cancel button. The others take Esc and do nothing
 // with it, so it cannot throw away what was typed in them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fixed-pixel layout of the dialogs, widened only where a caption would be cut off.
 #include <QFont>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The font dialog "字体设置": face, style, size and colour of the big label. The caller
 // fills it, shows it and applies what it holds when OkPressed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hotkey-entry field: shows a field value (hotkey_value.h) and takes a new one from the
 // keys typed while it has focus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hotkey field's value and its conversion to and from a hotkey group: the virtual-key
 // code in the low bits, plus 0x2000 for Shift, 0x4000 for Ctrl and 0x8000 for Alt.

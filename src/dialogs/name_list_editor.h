@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The name-list editor "名单设置": pick a class, edit its names one a line, rename it, save.
 // Reads and writes go through one opening of set.ini kept while the editor is open

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One-line field whose typed characters go through a key-press handler first, which may
 // discard one by setting it to the null character. Text set in code or pasted from the

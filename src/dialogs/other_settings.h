@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The other-settings dialog "其它设置": behaviour switches, display time, voice, the three
 // global hotkeys, the background colour and starting at login. "确定"

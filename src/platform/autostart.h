@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting with the desktop session: on Linux the per-user XDG autostart entry mivo.desktop,
 // on Windows the value "mivo" of the Run key.

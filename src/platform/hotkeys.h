@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // System-wide hotkeys for the main window. Key codes and modifiers are those stored in
 // set.ini: virtual-key codes (115 = F4) and kModAlt 1, kModControl 2, kModShift 4, kModWin 8.

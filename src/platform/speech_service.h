@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's speech service, which the voice choice speaks through (speech/speech_engine.h).
 #include <memory>

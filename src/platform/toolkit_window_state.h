@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The toolkit's own window handling, which does what it is asked and tells nothing: the window
 // state where the display is not X11 (Wayland's own platform), and the ground of Windows' one.

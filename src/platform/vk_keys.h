@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keys a hotkey can use, by virtual-key code (the form set.ini stores), with their Qt keys
 // and the names the hotkey field shows. Their X keysyms: x11/keysyms.h.

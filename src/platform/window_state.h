@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main window asks of the window manager, and what it hears back: the frame the
 // manager puts around the window, the states that keep it on top and off the taskbar, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The roll call in time: the call, the flash, automatic calling, the after-display timers,
 // the clock and the countdown. The handlers keep the names and the order of steps of the

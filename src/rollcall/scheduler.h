@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Timers of the main window and the clock they run on. The program runs them on Qt's
 // event loop; tests run them on VirtualScheduler, where time only moves when told to.

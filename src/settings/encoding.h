@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte-level text helpers for set.ini: UTF-8 checks and the GB18030 code page.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What set.ini's file code (file_io.cpp) asks of the system, from file_io_posix.cpp or
 // file_io_win.cpp, and what it gives them in turn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // set.ini's bytes on disk through the POSIX calls: descriptors, fsync and rename.
 #include "settings/file_io.h"
 

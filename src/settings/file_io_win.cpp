@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // set.ini's bytes on disk through the Windows calls: UTF-16 paths, handles, ReplaceFileW.
 #include "settings/file_io.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own GB18030 converter, the only one set.ini goes through on every system.
 // Its tables follow glibc 2.36's converter (Debian 12; scripts/gb18030-table.cpp made them):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One opening of set.ini. The file is read when the object is made and again at every read
 // and write; every write goes to disk at once (new content in a temporary file beside it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A class's names, kept as the class-list text they were split from plus where each name
 // starts: a class of 500,000 names costs its text and four bytes a name, not a string each.

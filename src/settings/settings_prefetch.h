@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // set.ini read and split on a thread of its own while the toolkit starts up. The main
 // window's first opening of the file then takes that work over (see IniFile: a new opening

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main window reads from set.ini when it is created, in the order it reads it.
 #include <cstdint>

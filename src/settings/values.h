@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Value syntax of set.ini: integers, colour texts and class lists.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program needs of a speech service. The Linux one is speech-dispatcher
 // (src/platform); tests use their own.

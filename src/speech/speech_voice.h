@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Speech-voice objects (SpeechVoice, TestVoice) and voice selection.
 #include <filesystem>

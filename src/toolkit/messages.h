@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's message boxes: the "提示" box, the toolkit's plain message captioned with
 // the application title, and the standard error report for the two error kinds.

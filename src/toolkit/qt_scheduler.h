@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Timers on Qt's event loop: one precise single-shot QTimer per armed Timer, aimed at the
 // tick's due time on a monotonic clock, so ticks do not drift and an idle program has no

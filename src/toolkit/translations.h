@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The toolkit's own texts (standard buttons, the colour picker, the edit fields' context
 // menus) in Simplified Chinese, like every caption of the program, whatever language the

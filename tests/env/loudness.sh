@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # loudness.sh FILE: prints the RMS amplitude of FILE (0 = silence, 1 = full scale).
 set -u
 if [ $# -ne 1 ]; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # record.sh OUT.wav SECONDS: records what the test desktop's null sink plays for SECONDS seconds
 # (fractions allowed) into OUT.wav. Run inside with-session.sh. A caller that starts it in
 # the background can wait for `pactl list short source-outputs` to show the stream before

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # sound-span.sh FILE [LEVEL]: prints the times in seconds of the first and the last sample
 # of FILE whose amplitude exceeds LEVEL (default 0.01 of full scale), or nothing when all
 # of it is quieter.

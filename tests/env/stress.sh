@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs CMD [ARGS...] on a loaded machine: stress-ng keeps the processors busy while CMD runs
 # and is stopped when CMD ends (or after MIVO_STRESS_LIMIT seconds at most, default 3600).
 # The exit code is CMD's.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Windows program of the Windows build under Wine, in a Wine prefix of its own that is
 # made on first use (the build's, not ~/.wine), with Wine's debug output off and a Simplified
 # Chinese locale, so that the ANSI code page is 936 as on a Chinese Windows. The mingw runtime

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs CMD [ARGS...] inside a private desktop made for the GUI and speech tests:
 #   Xvfb (1280x800x24 unless MIVO_SESSION_SCREEN says otherwise) with a window manager (openbox unless MIVO_WM says otherwise) and a
 #   tray host (trayer, or the manager's own tray where it has one),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs CMD [ARGS...] inside a private Wayland desktop with the global-shortcuts portal:
 #   a session bus of its own, KWin (`kwin_wayland --virtual --xwayland`: no GPU, no seat),
 #   xdg-desktop-portal with its KDE backend, and kglobalaccel inside KWin.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bare Debian root of a release (mmdebstrap --variant=apt with git, sudo and
 # ca-certificates), made once per date of the mirror's package lists and kept as a tarball
 # in MIVO_FRESH_CACHE (default /var/cache/mivo-fresh); an older one of the release goes when

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs as root inside the copy of the bare root that tests/fresh/run.sh made: adds a user
 # with sudo, and does as that user what the README tells a new user to do, then the slice of
 # the tests (or, with --full, the whole test command). Each step's output goes to a log in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A new machine, as a teacher or a developer gets it, and the README followed there as a new
 # user would follow it. A bare Debian root (mmdebstrap --variant=apt with git, sudo and
 # ca-certificates, nothing else), kept as a tarball keyed by the release and the date of

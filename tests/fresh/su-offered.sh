@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A user whom sudo refuses (not in the sudoers file), at a terminal: scripts/setup.sh tries
 # sudo, says that sudo refused, and installs through su with root's password. Runs as root
 # inside a fresh root (tests/fresh/inside.sh), which the test changes: root gets a password

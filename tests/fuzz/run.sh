@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets into BUILD_DIR and runs each for SECONDS (default 5).
 # Each area under tests/fuzz/ has a target fuzz_<area> that builds its fuzz_<area>_<name>
 # programs; seeds are in tests/fuzz/<area>/corpus/<name>/. Inputs found on the way go to

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs inside the fresh Debian root as its root user (tests/package/run.sh): installs the
 # package and checks it as a plain user would meet it.
 # Usage: inside.sh PACKAGE.deb

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: built from this tree, installed with
 # "apt-get install ./mivo_<version>_<arch>.deb" into a fresh root of this machine's Debian
 # release (the bare root of tests/fresh/bare-root.sh, copied for each run), started from PATH

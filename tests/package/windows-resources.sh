@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The resources of the built mivo.exe and of the installer, read back with the cross windres:
 # the version (the project's, from CMakeLists.txt) with the product name, the one application
 # manifest (Windows 10 and 11, per-monitor DPI awareness version 2, asInvoker, the system's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The portable Windows zip on its own: unpacked into an empty folder, mivo.exe starts under
 # Wine with nothing but the zip's files (no WINEPATH to the build's DLLs). The zip brings no
 # set.ini (mivo.exe writes the default at its first start), so unpacked over an old folder,

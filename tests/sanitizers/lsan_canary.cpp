@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Leaks on purpose, from where a leak of ours would sit: in a slot run by Qt's event loop
 // (Qt and GLib frames below ours), a block and a Qt object. The check beside it runs this
 // with lsan.supp and wants both reported: a suppression that swallowed them would swallow

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # lsan_canary under the suppressions: both of its leaks must be reported.
 set -u
 canary=$1

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced before running a build made with -DMIVO_SANITIZE=address,undefined: the options of
 # AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer for every test program and
 # for the program itself started by the end-to-end scripts.

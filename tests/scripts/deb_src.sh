@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/deb-src.sh on the layouts a Debian machine comes with: the installer's one-line
 # sources.list, a cloud image's or Debian 13's deb822 debian.sources, both at once, entries
 # that already have their sources, other vendors' repositories, disabled stanzas.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/setup.sh --list: the packages of the sections asked for, under the names of the
 # release that /etc/os-release names (RELEASE:NAME on a package's line, RELEASE:- for none).
 set -uo pipefail

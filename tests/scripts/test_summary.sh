@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/test-summary.sh over folders of test logs as scripts/test-runs.sh leaves them: the
 # closing line comes in every case, and a run that gave no summary or no results file, or a
 # step without a verdict, is named and counted as failed.

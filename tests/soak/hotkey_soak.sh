@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # hotkey_soak.sh [DURATION]: the built program (a private copy with its own set.ini) on the
 # test desktop, F4, F6 and F3 pressed in a random storm for DURATION seconds (600 by
 # default) with speaking, the flash, automatic calling, the clock and the display-time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A school day, then a second one, with the real main window in virtual time: calls by
 // hotkey and by click, automatic calling, countdowns and their extensions, the clock, both
 // dialogs opened from the menu and closed again at once (saving or confirming now and then),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the tests of the single-instance channel on each platform: the event loop run
 // while a client blocks on another thread, and an instance that records the commands it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in for the desktop's global-shortcuts portal on the test's private session bus,
 // for what a real desktop will not do on demand: refuse a binding, cancel one, close the

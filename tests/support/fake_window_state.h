@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window manager that answers only when the test says so: it holds the window, iconifies
 // it, lets go of it and frames it at the test's word. It needs no widget: Watch may be given

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest main for tests that need a QApplication on a real X server: on the desktop ctest
 // gave the test, if it gave one (support/desktop_slot.h). Listing the tests (which the build
 // does to register them) needs no display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // set.ini of one test, in a folder made for that test alone and removed after it: tests that
 // run at the same time, or one after the other, never see each other's file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real main window on the X server with stand-ins for hotkeys, speech and the end sound
 // and its timers in virtual time, and a set.ini of the test's own; every message box is

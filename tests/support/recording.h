@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Listening to the test desktop's null sink (tests/env/with-session.sh): a recording of what
 // it plays while a test makes its sound, and how loud and how long that sound was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in speech-dispatcher on a socket of its own, failing the ways a real one can: it
 // accepts and never answers, answers slowly, or closes the connection in the middle of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waiting for an event in a GoogleTest test: QtTest's QTRY_VERIFY and QTRY_COMPARE only
 // return from the test body when they time out, and GoogleTest then counts the test as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the X server really has a window's frame: the child of the root window that holds
 // it, as the window manager placed it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The XDG autostart entry behind platform/autostart.h on Linux, for its tests.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hotkeys through org.freedesktop.portal.GlobalShortcuts over Qt's D-Bus module. Every call
 // is asynchronous: the portal answers a request with a Response signal on the request's own
 // object, and the event loop goes on meanwhile.

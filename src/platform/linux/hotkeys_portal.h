@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hotkeys through the desktop's global-shortcuts portal, for Wayland sessions, where key
 // grabs reach X11 windows only. The desktop binds three shortcuts ("call", "toggle",

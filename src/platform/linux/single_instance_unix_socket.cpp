@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance mark and command server on Linux: a lock file and a socket in a folder
 // that only this user can open (see single_instance.h).
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One connection to speech-dispatcher, talking its line protocol (SSIP) over a non-blocking
 // socket. Every exchange has a deadline: a service that does not answer by then, closes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hotkeys on Windows: RegisterHotKey on a message-only window of this service. The system
 // posts WM_HOTKEY to that window while any program has the focus.
 #include "platform/hotkeys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance mark and command server on Windows: a mutex, and a named pipe of this
 // user's for the commands (see single_instance.h).
 #include "single_instance_win.h"

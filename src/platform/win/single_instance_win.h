@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What single_instance_win.cpp lets the Windows tests see: Wine takes the pipe flags that
 // keep remote clients and a first holder of the name out without heeding them, so the tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: the tool-window style keeps the window off the taskbar and the task switcher;
 // a layered window's colour key gives the see-through look.
 #include "platform/window_effects.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows' own window effects, beside those of platform/window_effects.h.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window state on Windows: the toolkit's own window handling, and the tool-window style,
 // which keeps the window off the taskbar and out of the task switcher.
 #include "platform/window_state.h"

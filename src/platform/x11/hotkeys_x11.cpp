@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hotkeys on X11: passive key grabs on the root window over Qt's own X connection. A grab
 // sends the key to this program while the focus stays with the program in use.
 #include "hotkeys_x11.h"

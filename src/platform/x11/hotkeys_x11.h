@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hotkeys on X11: passive key grabs on the root window over the toolkit's own X connection.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The X keysyms of the hotkey keys (platform/vk_keys.h), by virtual-key code: what the X11
 // key grabs and the global-shortcuts portal name a key by.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/window_effects.h"
 #include "x11_connection.h"
 #include <QRegion>

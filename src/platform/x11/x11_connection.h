@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The toolkit's own connection to the X server, or null where the program does not run on X11
 // (Wayland's own platform, Windows).

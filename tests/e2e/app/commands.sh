@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `mivo --call`, `--toggle`, `--countdown` from outside: with no instance each ends with
 # code 1, says why and shows no window; with one running, --toggle minimizes its window and
 # brings it back, and the commands open nothing of their own.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Floods of 2,000 connections against mivo started with `ulimit -n 1024`: from another local
 # account (a throwaway one; the test runs as root), first as the folders are and then with
 # them opened to it, and from the teacher's own account, each flood held open at once.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program installed where its user cannot write (<prefix>/bin/mivo and the default
 # <prefix>/share/mivo/set.ini, all read-only): the first start makes ~/.config/mivo/set.ini
 # from the installed default, closing writes the shutdown's ten keys there, the next start

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared pieces of the end-to-end scripts: a private copy of the program with its own
 # set.ini, and waiting for its windows.
 set -euo pipefail

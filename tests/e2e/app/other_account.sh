@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Another local account on the same display against the teacher's mivo (the test runs as
 # the teacher, root; a throwaway account is made for the other one). It takes the channel's
 # names first: the old abstract name, and the teacher's folder in a shared temporary folder

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two starts at the same moment leave one main window and one refusal; the refused start
 # ends with code 0; a killed instance does not block the next start.
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A peer of the program's channel made with the plain socket calls, run by the test scripts
 // as the teacher or as another account:
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program started on a set.ini no editor should have made: it shows its window, calls a
 # name, and its shutdown writes its ten keys back without losing a byte of the rest.
 # Usage: bad_files.sh big_class|junk_bytes|utf8_stray_bytes|huge_numbers

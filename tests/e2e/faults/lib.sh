@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pieces shared by the fault scripts: the program started from its own folder, its windows,
 # its error box, and the file compared without the shutdown's keys.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # set.ini that cannot be written: read-only, in a read-only folder, a folder in its place, a
 # symbolic link to nothing, on a full disk, larger than the program's file-size limit. The
 # program starts (with the stored values where they can be read, else with the defaults);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program as a client of a real session manager (session_manager.c):
 #   checkpoint        a save without shutdown; afterwards "退出软件" still ends the program
 #                     and the shutdown writes set.ini

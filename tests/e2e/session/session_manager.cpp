@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small XSMP session manager for the tests, on libSM and libICE.
 /*
  *

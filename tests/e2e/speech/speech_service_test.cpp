@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real speech-dispatcher and sound server, heard on the test desktop's null sink.
 // Run inside tests/env/with-session.sh.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window with the real speech service and event sound, heard on the test desktop's
 // null sink. Run inside tests/env/with-session.sh.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Presses and releases keys through KWin's fake-input protocol, as a keyboard would: the
  * compositor routes them like real presses, to its global shortcuts first and else to the
  * focused window. Arguments: Linux key codes (61 = F3, 62 = F4, 64 = F6). */

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Wayland desktop that is not KDE's (mutter 43, GNOME's compositor) on a machine with
 # KDE's portal backend installed: the portal hands global shortcuts to that backend, which
 # cannot bind them there. The program then takes the X11 key grabs and names its commands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture of KWin's screen in a Wayland session, as the compositor draws it (XWayland's
 // root holds none): kwin_shot FILE.png. Asks KWin's screenshot service, which lets any client
 // in where KWin runs with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 (tests/env/with-wayland.sh).

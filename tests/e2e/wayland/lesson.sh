@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The lesson of tests/e2e/wm/ in a Wayland session through XWayland (sway, or KWin without the
 # shortcut portal, so that the hotkeys are XWayland's key grabs): a focused full-screen slide
 # show, F4, a click on the name, F6, F3 twice, a call that brings the window back and the look

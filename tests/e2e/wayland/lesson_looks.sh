@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The lesson of lesson.sh with its look switches (border off and back, see-through on and
 # off over the focused full-screen slide show). A known fault of a compositor skips it
 # (known_faults), while lesson.sh without the switches still runs there.

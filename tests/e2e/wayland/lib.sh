@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared pieces of the Wayland scripts, on top of the X11 ones (the window runs through
 # XWayland, where xdotool and xprop see it).
 source "$MIVO_SOURCE/tests/e2e/app/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Wayland session whose desktop has no global-shortcuts portal (KWin without it, or
 # mutter 43): the X11 key grabs work as before for X11 windows, the program names its
 # commands once ("提示", remembered in set.ini), and the commands work.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The hotkeys through the desktop's real global-shortcuts portal (KWin, xdg-desktop-portal
 # with its KDE backend): start-up binds the three shortcuts with their triggers from
 # set.ini; keys pressed while a Wayland window has the focus reach the program; a restart

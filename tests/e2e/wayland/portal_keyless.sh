@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # KWin with the real portal, the call hotkey set to Ctrl+F4, which KWin keeps for switching
 # to desktop 4: the desktop binds the shortcut without a key, and the program says so once
 # in a message captioned Vokel; the other two keep theirs (F3 acts).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Weston's XWayland window manager sets no _NET_FRAME_EXTENTS and frames the window in a
 # window with an alpha channel whose edges are mostly an invisible shadow: from a start with
 # the shipped set.ini the client area is the whole stored size, 473 x 149, not that size less

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Holds F4 as a system-wide hotkey, as another program would, until it is ended. */
 #include <stdio.h>
 #include <windows.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows program as teachers get it, under Wine on the session's X display: the zip opened
 # in Explorer (mivo.exe started from a copy in the temporary folder), and the per-user
 # installer: a silent install, mivo started through its Start-menu entry writing the default

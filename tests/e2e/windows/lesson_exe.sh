@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # mivo.exe under Wine on the session's X display, from outside. Usage: lesson_exe.sh CASE
 #   lesson      a focused full-screen Windows slide show (slides.c): the name stays on the
 #               screen over it through F4, a click, F6, F3 twice and a call that brings

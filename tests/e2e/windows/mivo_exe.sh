@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # mivo.exe under Wine, driven from outside on the session's X display: the window at its
 # stored place, on top and off the taskbar; a click and F4 calling the names of a set.ini in
 # code page 936 and by `mivo.exe --call`; the commands' messages without an instance (error

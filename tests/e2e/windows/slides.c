@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A slide show under Windows: a window without a frame over the whole primary monitor, in
  * one plain colour (blue), in the foreground with the keyboard, that prints every key it is
  * given ("key VIRTUAL-KEY", one a line), "active 0 CLASS TITLE" when it loses the keyboard to

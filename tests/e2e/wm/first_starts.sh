@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the built program N times (default 20), each time from a fresh folder without
 # set.ini, under the test desktop's window manager, and prints for each start the outer
 # rectangle the window came up with and the place and size the shutdown stored. Not a CTest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Holds a passive grab of one key without modifiers, as another program that has taken a
  * hotkey does: key_holder KEYSYM (hexadecimal, e.g. 0xffc1 for F4). Prints "held" once the
  * X server has granted the grab and keeps it until it is killed. */

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window as the window manager sees it, read from outside with xprop, xwininfo and
 # xdotool. Every wait polls for the manager's answer; none sleeps blind.
 source "$(dirname "${BASH_SOURCE[0]}")/../app/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window on a laptop's screen with a projector beside it, as RandR monitors of the test
 # desktop (run inside tests/env/with-session.sh with MIVO_SESSION_SCREEN=2304x800: the laptop
 # LAPTOP 1280x800 at 0,0, the projector PROJ 1024x768 at 1280,0). Usage: screens.sh CASE, one of

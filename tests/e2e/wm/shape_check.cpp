@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Whether the part of a window that is drawn and takes the mouse is exactly its text:
  *   shape_check WINDOW KEY TEXT
  * WINDOW's pixels in the colour TEXT (hexadecimal RRGGBB) are its text, those in KEY its

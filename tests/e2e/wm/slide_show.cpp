@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A slide show as a teacher runs one: a full-screen window in one plain colour that takes the
  * keyboard when it is mapped and prints every key it is given ("key KEYCODE", one a line), so
  * that a test sees from outside which program has the keyboard and where its pixels are.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The built program's window under the window manager of the test desktop (MIVO_WM of
 # tests/env/with-session.sh), checked from outside. Usage: wm.sh CASE, one of
 #   first_start   no set.ini: the window at 0,0 with its frame 473x149, several times in a row

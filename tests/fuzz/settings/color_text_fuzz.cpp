@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour texts: whatever colour is written reads back as the same colour, and any text that
 // reads as a colour survives a write and a read.
 #include <cstddef>

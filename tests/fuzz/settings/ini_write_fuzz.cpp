@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a set.ini, writes one key back and checks that only that key's line changed (or
 // that one entry, or one section with its entry, was added) and that the value reads back.
 #include <fuzzer/FuzzedDataProvider.h>

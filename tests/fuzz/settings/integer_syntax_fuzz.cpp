@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseInteger against a reference reader written the plain way: cut the text into its
 // parts first, then judge the digits by their count and value.
 #include <cstddef>

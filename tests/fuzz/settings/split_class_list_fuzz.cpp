@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split rule keeps every character of the value that is not a separator, in order,
 // and drops only separators: "|", CR and LF between names.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mode 1 then mode 0 gives the text back, for any key.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UTF-8 checks against a decoder written from the definition: a lead byte gives the
 // length, the continuation bytes the code point, which must need that length, must not be
 // a surrogate and must not pass U+10FFFF. Every byte outside such a sequence is one stray.

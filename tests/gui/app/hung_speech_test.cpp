@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window with the real speech-dispatcher client and a stand-in service that hangs:
 // start-up and the settings dialog wait at most the wait limit, and calling names never
 // waits for the service.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names wider than the window at the chosen size, in the main window on a real X server: drawn
 // just small enough for the window's width, inside the label; a name that fits is drawn at the
 // size chosen, and set.ini keeps that size either way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a real X server, with stand-ins for hotkeys and speech and the timers
 // in virtual time.
 #include <QApplication>

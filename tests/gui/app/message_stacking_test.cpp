@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program's messages appear on a real X server, beside its always-on-top window.
 #include <QApplication>
 #include <QDialog>

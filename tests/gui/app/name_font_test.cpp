@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The big label's font size on a real X server: sizes of 0 or less from set.ini or the font
 // dialog, and the countdown's size that follows from them.
 #include <QApplication>

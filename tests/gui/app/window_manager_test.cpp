@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window and the window manager: its place and size from set.ini with the frame
 // the manager really gives, the states it must keep, iconify and withdraw, and the keyboard.
 // Some tests run under the test desktop's real manager; others put a manager in their place

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `mivo --call`, `--toggle` and `--countdown` from the built program, received by the real
 // main window through the single-instance server.
 #include <QLocalSocket>

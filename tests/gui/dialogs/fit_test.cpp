@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three dialogs on the screen they are shown on, as the program opens them: every control
 // inside the screen's free area (on a 1024 x 768 projector at 150 %, where 名单设置 is higher
 // than the screen), and on a screen that holds them every control where the dialog puts it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every caption fits its control with the installed fonts, every control lies inside its
 // dialog, and a screenshot of each dialog is kept for a look by eye.
 #include <QAbstractButton>

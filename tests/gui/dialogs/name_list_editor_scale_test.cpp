@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name-list editor on large files: 10,000 classes (5 MB) and one class of 500,000 names.
 // What made it slow was reading the whole file again for every value, putting half a
 // million lines back into the memo three times, and a dialog that showed only once the memo

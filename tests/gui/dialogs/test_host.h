@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A DialogHost for the dialog tests: the real run state and roll call on virtual time,
 // a recording view, hotkeys and speech that record what is asked of them, and every

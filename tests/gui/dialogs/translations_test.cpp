@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's own texts read in Simplified Chinese once its translations are loaded, as the
 // program does at start, whatever the desktop's language. Checked by the accessible names
 // a screen reader (and a test driving the desktop) sees.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names that try to be something else, for the tests of this folder.
 #include <QChar>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names that try to be something else: markup, control characters, right-to-left text,
 // emoji sequences, stacked combining marks, a name of ten thousand characters. The real
 // main window must show and speak each as the characters it has, keep its place and size,

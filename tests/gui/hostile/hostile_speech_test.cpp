@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hostile names through the real speech service: each is taken as text (nothing
 // throws, the connection is not lost), and a plain name said after them all is heard.
 // Run inside tests/env/with-session.sh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hotkey service against a real X server, with a second X client of the test's own as
 // the program that has the keyboard focus and as a rival that grabs keys.
 #include "platform/x11/hotkeys_x11.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window with the real X11 hotkeys, pressed through XTest while another client's
 // window has the keyboard focus.
 #include <QApplication>

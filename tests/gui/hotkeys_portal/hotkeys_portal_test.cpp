@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The portal hotkey service in the real main window, against a stand-in portal on a private
 // session bus: what it asks the desktop for, the presses the desktop reports, and what the
 // window says when the desktop leaves a shortcut without a key or cannot bind at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame a window manager reports, as the window state reads it, against a manager of
 // the test's own on an X server of the test's own (no other manager there): it frames the
 // window in a frame window of the depth it is given and reports its extents as the

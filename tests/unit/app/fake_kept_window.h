@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window as the toolkit keeps it, without a display: what the keeper asks is done at
 // once and told as the toolkit tells it (a new rectangle of the shown window is heard at

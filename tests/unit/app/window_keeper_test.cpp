@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window keeper between a window and a manager that answer at the test's word: the place
 // and size from set.ini with the frame the manager gives, which configures are the program's
 // own requests coming back and which the user's, the show, iconify and withdraw, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // set.ini files that no editor should have made: NUL bytes, broken UTF-8 and GB18030, huge
 // lines, huge section counts, odd line ends. The store reads what it can, and a write changes
 // the bytes of its own line and nothing else, fast enough for a start-up and a shutdown.

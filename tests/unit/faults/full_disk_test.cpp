@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file system with no room left: every write is refused with "Unable to write to <path>",
 // set.ini keeps its old content byte for byte, and writing works again once there is room.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A writer killed at any moment of a save leaves set.ini whole: the old content or the new,
 // never a mix, and nothing beside it that a later start would take for it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save whose ReplaceFileW fails halfway, in each way Windows documents: a stand-in does to
 // the files what the system would have done, then fails. Afterwards set.ini holds the whole
 // old or the whole new content, and the new content is never thrown away while set.ini lacks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting at logon on Windows: the value "mivo" of the Run keys.
 #include <gtest/gtest.h>
 #include <windows.h>

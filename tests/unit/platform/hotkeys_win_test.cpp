@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows hotkey service: registrations counted per combination, the system's refusal of
 // a combination someone else holds, and WM_HOTKEY decoded into key and modifiers.
 #include <gtest/gtest.h>

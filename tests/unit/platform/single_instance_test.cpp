@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance mark and its command channel on Linux, without a display: where the
 // socket lives and who may reach it, its stale socket after a kill, the limits on what it
 // holds, and the time limits of a command.

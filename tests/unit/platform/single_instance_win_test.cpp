@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance mark and its command pipe on Windows, under Wine: the flags and the
 // owner of every pipe instance, names taken first by another process, the limits on what
 // the server holds, and the time limits of a command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window stand-in that records every call the roll call makes, with the virtual time of it.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A school day of use in virtual time, checking the rules of the pass and the countdown
 // after every event.
 #include <gtest/gtest.h>

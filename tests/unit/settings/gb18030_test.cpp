@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own GB18030 converter, which set.ini goes through on every system: known
 // codes, broken bytes, the edition its table follows, and the whole table pinned.
 #include "settings/gb18030.h"

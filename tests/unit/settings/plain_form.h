@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the program writes into a file that has not told its encoding (a new one, or one of
 // ASCII alone): on Windows code page 936 with CRLF, as Windows programs write set.ini; elsewhere

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where set.ini is: beside the program, or the user's own file for an installed program.
 #include <gtest/gtest.h>
 

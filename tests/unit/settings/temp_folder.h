@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scratch folder per test, and whole-file access that bypasses IniFile.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech-dispatcher client against stand-in services that hang, answer slowly or break
 // off: every wait ends within the wait limit, and a called name never waits at all.
 #include <gmock/gmock.h>
