@@ -95,6 +95,20 @@ place_ini() {
   printf '[set]\nformleft=%s\nformtop=%s\nformwidth=%s\nformheight=%s\n%s' "$l" "$t" "$w" "$h" "${2:-}"
 }
 
+# start_beside_control: another program's window has the keyboard when the program starts.
+start_beside_control() {
+  cat >"$dir/app.ini" <<EOF
+$PLACE
+datanameone=1
+[data]
+1=DELTA|ECHO
+EOF
+  control_window mivo_ctl
+  focus_control
+  start_app "$dir/app" "$(cat "$dir/app.ini")"
+  wait_shown
+}
+
 case $case_name in
 scaled_place_*)
   at_scale "${case_name#scaled_place_}"
@@ -220,16 +234,7 @@ alt_tab)
   ;;
 
 focus)
-  cat >"$dir/app.ini" <<EOF
-$PLACE
-datanameone=1
-[data]
-1=DELTA|ECHO
-EOF
-  control_window mivo_ctl
-  focus_control
-  start_app "$dir/app" "$(cat "$dir/app.ini")"
-  wait_shown
+  start_beside_control
   never 2 focused_on_us || fail "the start took the focus under $WM"
   xdotool key F3
   poll 5 hidden "$win" || fail "F3 did not take the window off the screen under $WM"
@@ -242,16 +247,7 @@ EOF
   ;;
 
 click)
-  cat >"$dir/app.ini" <<EOF
-$PLACE
-datanameone=1
-[data]
-1=DELTA|ECHO
-EOF
-  control_window mivo_ctl
-  focus_control
-  start_app "$dir/app" "$(cat "$dir/app.ini")"
-  wait_shown
+  start_beside_control
   # A click on the name calls the next one and leaves the keyboard where it was.
   picture=$(window_picture)
   poll 5 pointer_on_text || fail "the pointer never came onto the name under $WM"
