@@ -141,7 +141,7 @@ elif [ "${MIVO_WAYLAND_COMPOSITOR:-kwin}" = sway ]; then
     cat >"$XDG_CONFIG_HOME/sway/config" <<SWAY
 xwayland force
 output HEADLESS-1 resolution 1280x800 position 0 0
-exec sh -c 'xhost +si:localuser:root >/dev/null 2>&1; echo "\$WAYLAND_DISPLAY" >"\$XDG_RUNTIME_DIR/wdisplay"; echo "\$DISPLAY" >"\$XDG_RUNTIME_DIR/xdisplay.tmp"; mv "\$XDG_RUNTIME_DIR/xdisplay.tmp" "\$XDG_RUNTIME_DIR/xdisplay"; exec sleep 1000000'
+exec sh -c 'xhost +si:localuser:root >/dev/null 2>&1; echo "\$WAYLAND_DISPLAY" >"\$XDG_RUNTIME_DIR/wdisplay"; echo "\$DISPLAY" >"\$XDG_RUNTIME_DIR/xdisplay.tmp"; mv "\$XDG_RUNTIME_DIR/xdisplay.tmp" "\$XDG_RUNTIME_DIR/xdisplay"'
 SWAY
     # sway refuses to run as root: then as nobody, in a runtime folder of its own that the
     # tests (root) reach too, and its XWayland lets root in.
