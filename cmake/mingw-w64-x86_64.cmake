@@ -1,4 +1,3 @@
-# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the POSIX thread model, which
 # std::thread and std::mutex need). Used for Qt itself and for mivo.
 set(CMAKE_SYSTEM_NAME Windows)

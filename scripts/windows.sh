@@ -133,7 +133,13 @@ build_qt() {
   local src=$qt_src work=$cache/build-qt-$qt_version-$key
   fetch_qt_source
   echo "== Qt $qt_version for Windows: configure (log: $work/build.log)"
-  mkdir -p "$work"  # a build cut short goes on where it stopped
+  # A build cut short goes on where it stopped, unless it was begun from another clone (its
+  # configuration names that clone's toolchain file, which may be gone).
+  if [ -f "$work/CMakeCache.txt" ] &&
+     ! awk -F= -v t="$toolchain" '/^CMAKE_TOOLCHAIN_FILE:/ { same = ($2 == t) } END { exit !same }' "$work/CMakeCache.txt"; then
+    rm -rf "$work"
+  fi
+  mkdir -p "$work"
   local t0=$SECONDS
   if ! { cmake -S "$src" -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
