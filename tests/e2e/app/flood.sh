@@ -26,8 +26,9 @@ socket=$folder/display$DISPLAY.socket
 
 # Sockets are what a flood could leave behind; the toolkit's threads come and go with
 # eventfds of their own, which all_fds counts too.
-fds() { find "/proc/$app/fd" -lname 'socket:*' | wc -l; }
-all_fds() { ls "/proc/$app/fd" | wc -l; }
+# (A descriptor closed while find or ls reads the folder is not an error: it is not counted.)
+fds() { { find "/proc/$app/fd" -lname 'socket:*' 2>/dev/null || true; } | wc -l; }
+all_fds() { { ls "/proc/$app/fd" 2>/dev/null || true; } | wc -l; }
 # CPU time of all the program's threads, in ns (the scheduler's own count).
 ticks() { cat /proc/"$app"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%.0f", ns }'; }
 now() { date +%s.%N; }
