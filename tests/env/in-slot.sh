@@ -15,7 +15,7 @@ if [ -n "${CTEST_RESOURCE_GROUP_0_DISPLAY:-}" ] && [ -n "${MIVO_SESSION_SLOTS:-}
     done <"$env_file"
 elif [ -n "${MIVO_DESKTOP_SLOT:-}" ] && [ -n "${MIVO_SESSION_SLOTS:-}" ]; then
     echo "in-slot: ctest gave this test no desktop: run ctest inside tests/env/with-session.sh," \
-         "whose ctest hands its desktops out (--resource-spec-file)" >&2
+         "whose ctest hands its desktops out as resources" >&2
     exit 1
 fi
 unset MIVO_DESKTOP_SLOT

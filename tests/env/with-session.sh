@@ -29,8 +29,8 @@
 # --displays N makes N such desktops side by side (each its own Xvfb, manager, tray, sound
 # server and speech service, folder and HOME), for ctest to hand out one to a test at a time:
 # each is a resource "display" (ids s0, s1, ...) of the ctest resource file
-# MIVO_SESSION_RESOURCES, which the `ctest` on CMD's PATH passes on
-# (--resource-spec-file). A test that declares RESOURCE_GROUPS display:1 gets its desktop's
+# MIVO_SESSION_RESOURCES, which the `ctest` on CMD's PATH passes on as its
+# resource file. A test that declares RESOURCE_GROUPS display:1 gets its desktop's
 # id in CTEST_RESOURCE_GROUP_0_DISPLAY and takes its variables from
 # $MIVO_SESSION_SLOTS/<id>.env (tests/env/in-slot.sh, tests/support/desktop_slot.h). CMD
 # itself runs on the first desktop, s0. One desktop (the default) is described the same way.

@@ -19,7 +19,7 @@ inline void UseDesktopSlot() {
         if (std::getenv("MIVO_DESKTOP_SLOT")) {
             std::fprintf(stderr, "ctest gave this test no desktop: run ctest inside "
                                  "tests/env/with-session.sh, whose ctest hands its desktops "
-                                 "out (--resource-spec-file)\n");
+                                 "out as resources\n");
             std::exit(1);
         }
         return;
